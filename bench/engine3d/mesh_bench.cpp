@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "runtime/engine3d/mesh.h"
-#include "runtime/graphics/display_modes.h"
-#include "runtime/graphics/gx_display.h"
+#include "runtime/engine3d/mesh/mesh.h"
+#include "runtime/graphics/display/display_modes.h"
+#include "runtime/graphics/display/gx_display.h"
 #include "runtime/host/arena.h"
 #include "runtime/host/gx_host.h"
 #include "tarsk_commands.h"

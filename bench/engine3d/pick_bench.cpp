@@ -6,11 +6,11 @@
 #include <random>
 #include <vector>
 
-#include "runtime/engine3d/camera.h"
-#include "runtime/engine3d/collision_tree.h"
-#include "runtime/engine3d/mesh.h"
-#include "runtime/engine3d/projection.h"
-#include "runtime/engine3d/swept_sphere.h"
+#include "runtime/engine3d/render/camera.h"
+#include "runtime/engine3d/pick/collision_tree.h"
+#include "runtime/engine3d/mesh/mesh.h"
+#include "runtime/engine3d/pick/projection.h"
+#include "runtime/engine3d/pick/swept_sphere.h"
 #include "runtime/host/arena.h"
 #include "tarsk_commands.h"
 

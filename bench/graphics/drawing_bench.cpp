@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/graphics/display_modes.h"
-#include "runtime/graphics/gx_canvas.h"
-#include "runtime/graphics/gx_display.h"
-#include "runtime/graphics/gx_font.h"
+#include "runtime/graphics/display/display_modes.h"
+#include "runtime/graphics/canvas/gx_canvas.h"
+#include "runtime/graphics/display/gx_display.h"
+#include "runtime/graphics/text/gx_font.h"
 #include "runtime/host/arena.h"
 #include "runtime/host/gx_host.h"
 

@@ -7,12 +7,12 @@
 #include <memory>
 #include <vector>
 
-#include "runtime/graphics/display_modes.h"
-#include "runtime/graphics/gl_api.h"
-#include "runtime/graphics/gl_device.h"
-#include "runtime/graphics/gl_sync.h"
-#include "runtime/graphics/gx_canvas.h"
-#include "runtime/graphics/gx_display.h"
+#include "runtime/graphics/display/display_modes.h"
+#include "runtime/graphics/gl/gl_api.h"
+#include "runtime/graphics/gl/gl_device.h"
+#include "runtime/graphics/gl/gl_sync.h"
+#include "runtime/graphics/canvas/gx_canvas.h"
+#include "runtime/graphics/display/gx_display.h"
 #include "runtime/host/arena.h"
 #include "runtime/host/gx_host.h"
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "runtime/engine3d/commands.h"
-#include "runtime/engine3d/scene_context.h"
-#include "runtime/engine3d/texture.h"
-#include "runtime/engine3d/world.h"
+#include "runtime/engine3d/render/scene_context.h"
+#include "runtime/engine3d/texture/texture.h"
+#include "runtime/engine3d/world/world.h"
 #include "runtime/graphics/graphics_state.h"
 
 namespace tarsk {

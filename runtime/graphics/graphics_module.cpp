@@ -1,12 +1,12 @@
 // The graphics driver and mode commands, and the pointer commands.
 #include <algorithm>
 
-#include "runtime/graphics/drawing_commands.h"
-#include "runtime/graphics/graphics_host.h"
+#include "runtime/graphics/canvas/drawing_commands.h"
+#include "runtime/graphics/display/graphics_host.h"
 #include "runtime/graphics/graphics_state.h"
-#include "runtime/graphics/gx_canvas.h"
-#include "runtime/graphics/gx_display.h"
-#include "runtime/graphics/text_commands.h"
+#include "runtime/graphics/canvas/gx_canvas.h"
+#include "runtime/graphics/display/gx_display.h"
+#include "runtime/graphics/text/text_commands.h"
 #include "runtime/host/gx_host.h"
 #include "runtime/host/registry.h"
 #include "runtime/host/runtime_error.h"

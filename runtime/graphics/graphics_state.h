@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/graphics/display_modes.h"
+#include "runtime/graphics/display/display_modes.h"
 
 namespace tarsk {
 

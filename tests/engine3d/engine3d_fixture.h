@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "runtime/engine3d/math3d.h"
+#include "runtime/engine3d/world/math3d.h"
 #include "runtime/host/registry.h"
 #include "tarsk_commands.h"
 #include "tests/support/command_calls.h"

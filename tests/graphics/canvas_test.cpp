@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "runtime/graphics/canvas_flags.h"
-#include "runtime/graphics/gx_canvas.h"
+#include "runtime/graphics/canvas/canvas_flags.h"
+#include "runtime/graphics/canvas/gx_canvas.h"
 
 using namespace tarsk;
 

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/graphics/display_modes.h"
-#include "runtime/graphics/gl_api.h"
-#include "runtime/graphics/gx_display.h"
+#include "runtime/graphics/display/display_modes.h"
+#include "runtime/graphics/gl/gl_api.h"
+#include "runtime/graphics/display/gx_display.h"
 #include "runtime/host/arena.h"
 #include "runtime/host/gx_host.h"
 

@@ -1,9 +1,9 @@
 // The mode argument, the mode list, the full-screen depth and the texture formats.
 #include <gtest/gtest.h>
 
-#include "runtime/graphics/display_modes.h"
-#include "runtime/graphics/graphics_host.h"
-#include "runtime/graphics/texture_formats.h"
+#include "runtime/graphics/display/display_modes.h"
+#include "runtime/graphics/display/graphics_host.h"
+#include "runtime/graphics/gl/texture_formats.h"
 
 using namespace tarsk;
 

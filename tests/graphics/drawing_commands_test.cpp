@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "runtime/graphics/graphics_state.h"
-#include "runtime/graphics/gx_canvas.h"
-#include "runtime/graphics/gx_display.h"
+#include "runtime/graphics/canvas/gx_canvas.h"
+#include "runtime/graphics/display/gx_display.h"
 #include "runtime/host/arena.h"
 #include "runtime/host/registry.h"
 #include "runtime/host/runtime_error.h"

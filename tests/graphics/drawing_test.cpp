@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/graphics/gl_api.h"
-#include "runtime/graphics/gl_device.h"
-#include "runtime/graphics/gl_sync.h"
-#include "runtime/graphics/gx_canvas.h"
+#include "runtime/graphics/gl/gl_api.h"
+#include "runtime/graphics/gl/gl_device.h"
+#include "runtime/graphics/gl/gl_sync.h"
+#include "runtime/graphics/canvas/gx_canvas.h"
 #include "tests/graphics/display_fixture.h"
 
 using namespace tarsk;

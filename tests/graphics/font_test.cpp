@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "runtime/graphics/font_config.h"
+#include "runtime/graphics/text/font_config.h"
 #include "runtime/graphics/graphics_state.h"
-#include "runtime/graphics/gx_canvas.h"
-#include "runtime/graphics/gx_display.h"
-#include "runtime/graphics/gx_font.h"
+#include "runtime/graphics/canvas/gx_canvas.h"
+#include "runtime/graphics/display/gx_display.h"
+#include "runtime/graphics/text/gx_font.h"
 #include "runtime/host/arena.h"
 #include "runtime/host/gx_host.h"
 #include "runtime/host/registry.h"

@@ -2,11 +2,11 @@
 // change, read-backs when touched by the CPU after a render.
 #include <gtest/gtest.h>
 
-#include "runtime/graphics/canvas_flags.h"
-#include "runtime/graphics/gl_api.h"
-#include "runtime/graphics/gl_device.h"
-#include "runtime/graphics/gl_sync.h"
-#include "runtime/graphics/gx_canvas.h"
+#include "runtime/graphics/canvas/canvas_flags.h"
+#include "runtime/graphics/gl/gl_api.h"
+#include "runtime/graphics/gl/gl_device.h"
+#include "runtime/graphics/gl/gl_sync.h"
+#include "runtime/graphics/canvas/gx_canvas.h"
 #include "tests/graphics/display_fixture.h"
 
 using namespace tarsk;

@@ -4,10 +4,10 @@
 #include <functional>
 #include <string>
 
-#include "runtime/graphics/graphics_host.h"
+#include "runtime/graphics/display/graphics_host.h"
 #include "runtime/graphics/graphics_state.h"
-#include "runtime/graphics/gx_canvas.h"
-#include "runtime/graphics/gx_display.h"
+#include "runtime/graphics/canvas/gx_canvas.h"
+#include "runtime/graphics/display/gx_display.h"
 #include "runtime/host/gx_host.h"
 #include "runtime/host/registry.h"
 #include "runtime/host/runtime_error.h"

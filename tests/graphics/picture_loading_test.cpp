@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "runtime/graphics/canvas_flags.h"
-#include "runtime/graphics/dds_file.h"
-#include "runtime/graphics/gx_canvas.h"
+#include "runtime/graphics/canvas/canvas_flags.h"
+#include "runtime/graphics/files/dds_file.h"
+#include "runtime/graphics/canvas/gx_canvas.h"
 #include "tests/graphics/display_fixture.h"
 
 using namespace tarsk;

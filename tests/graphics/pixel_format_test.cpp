@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "runtime/graphics/pixel_format.h"
+#include "runtime/graphics/canvas/pixel_format.h"
 
 using namespace tarsk;
 
