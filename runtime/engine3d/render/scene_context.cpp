@@ -36,7 +36,7 @@ WorldRenderer& sceneRenderer() {
 
 void openSceneWith(std::unique_ptr<gxScene3D> scene, gxDisplay* display) {
     closeScene3D();
-    openWorld();
+    openWorld(true);
     context().renderer = std::make_unique<WorldRenderer>(*scene, display);
     context().scene = std::move(scene);
 }

@@ -23,8 +23,9 @@ World::~World() {
 
 World* currentWorld() { return openedWorld().get(); }
 
-void openWorld() {
+void openWorld(bool graphics3D) {
     openedWorld() = std::make_unique<World>();
+    openedWorld()->graphics3D = graphics3D;
     resetTextureFilters();
     setTexturePath("");
 }
@@ -36,7 +37,7 @@ void closeWorld() {
 
 World& requireWorld() {
     World* world = currentWorld();
-    if (!world) runtimeError("3D Graphics mode not set");
+    if (!world || (debugChecks && !world->graphics3D)) runtimeError("3D Graphics mode not set");
     return *world;
 }
 

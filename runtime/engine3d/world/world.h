@@ -25,14 +25,18 @@ struct World {
     // The current sound listener, cleared when it is freed.
     Entity* listener = nullptr;
     PickResult pick;
+    // Opened by a 3D graphics mode; a world opened earlier serves programs without debug
+    // checks only.
+    bool graphics3D = false;
 };
 
 // The open world, or nullptr.
 World* currentWorld();
-void openWorld();
+void openWorld(bool graphics3D = false);
 void closeWorld();
 
-// The open world; "3D Graphics mode not set" without one.
+// The open world; "3D Graphics mode not set" without one, and with debug checks also
+// when no 3D graphics mode opened it.
 World& requireWorld();
 // The live entity of a handle, or the runtime error message.
 Entity* liveEntity(int32_t handle, const char* message = "Entity does not exist");

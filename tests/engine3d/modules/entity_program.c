@@ -6,6 +6,7 @@
 static void logFloat(const char* label, float value) { logJoin(label, __tbStrFromFloat(value)); }
 
 void __MAIN(void) {
+    _fgraphics3d(160, 120, 0, 2); /* with debug checks, entities need a 3D mode */
     int32_t body = _fcreatepivot(0);
     _fnameentity(body, S("body"));
     int32_t arm = _fcreatepivot(body);

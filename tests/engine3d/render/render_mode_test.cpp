@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <string>
 
 #include "runtime/engine3d/render/camera.h"
@@ -52,6 +53,31 @@ TEST(RenderMode, Graphics3DOpensTheSceneAndTheNextModeClosesIt) {
         EXPECT_EQ(errorOf([] { _fambientlight(0, 0, 0); }), "3D Graphics mode not set");
     });
     EXPECT_EQ(error, "");
+}
+
+// With debug checks, every command that checks the scene refuses to work until a 3D
+// graphics mode is set, before any mode and after a 2D one alike.
+TEST(RenderMode, DebugChecksWantA3DModeForCreationAndPicks) {
+    const std::pair<const char*, void (*)()> commands[] = {
+        {"CreatePivot", [] { _fcreatepivot(0); }},
+        {"CreateCube", [] { _fcreatecube(0); }},
+        {"CreateCamera", [] { _fcreatecamera(0); }},
+        {"CreateLight", [] { _fcreatelight(1, 0); }},
+        {"CreateBrush", [] { _fcreatebrush(255, 255, 255); }},
+        {"CreateTexture", [] { _fcreatetexture(16, 16, 1, 1); }},
+        {"LinePick", [] { _flinepick(0, 0, -5, 0, 0, 10, 0); }},
+        {"AmbientLight", [] { _fambientlight(0, 0, 0); }},
+    };
+    for (bool after2D : {false, true}) {
+        std::string error = runAsProgram(
+            [&] {
+                if (after2D) _fgraphics(160, 120, 0, 2);
+                for (auto [name, call] : commands)
+                    EXPECT_EQ(errorOf(call), "3D Graphics mode not set") << name << (after2D ? " after Graphics" : "");
+            },
+            {.modules = {"basic", "graphics", "tarsk3d"}, .debugChecks = true});
+        EXPECT_EQ(error, "");
+    }
 }
 
 }  // namespace

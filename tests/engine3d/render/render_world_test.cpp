@@ -277,7 +277,7 @@ TEST_F(RenderWorldTest, ClearWorldFreesTheGroupsAsked) {
 
 TEST_F(RenderWorldTest, CommandsNeedAScene) {
     closeScene3D();
-    openWorld();
+    openWorld(true);
     EXPECT_EQ(errorOf([] { _frenderworld(1); }), "3D Graphics mode not set");
     EXPECT_EQ(errorOf([] { _fambientlight(1, 1, 1); }), "3D Graphics mode not set");
     EXPECT_EQ(_ftrisrendered(), 0);

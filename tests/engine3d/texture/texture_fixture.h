@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/engine3d/texture/texture.h"
+#include "runtime/engine3d/world/world.h"
 #include "runtime/graphics/display/display_modes.h"
 #include "runtime/graphics/graphics_state.h"
 #include "runtime/graphics/canvas/gx_canvas.h"
@@ -31,6 +32,7 @@ protected:
         graphicsState().display = display_;
         selectBuffer(display_->backCanvas());
         ASSERT_TRUE(tarsk3d_create());
+        openWorld(true);  // as a 3D mode opens it, without its GL scene
         debugChecks = true;
         folder_ = std::filesystem::temp_directory_path() / ("tarsk_textures_" + std::to_string(getpid()));
         std::filesystem::create_directories(folder_);

@@ -56,6 +56,7 @@ TEST_F(Textures, FiltersAddFlagsByLowerCasedName) {
     // A new world brings back the single default filter.
     tarsk3d_destroy();
     ASSERT_TRUE(tarsk3d_create());
+    openWorld(true);
     EXPECT_EQ(repOf(_floadtexture(S(marked), 0)).flags(), 9 | 65536);
 }
 
