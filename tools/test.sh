@@ -8,4 +8,18 @@ cmake -S . -B build/test -G Ninja -DTARSK_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWith
 cmake --build build/test -j"$(nproc)"
 export ASAN_OPTIONS="handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:allow_user_segv_handler=1:detect_leaks=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-ctest --test-dir build/test --output-on-failure -j"$(nproc)" "$@"
+# A skipped test (no GL context or X server) fails the run: a machine that cannot run the
+# renderer's pixel tests must not pass as green.
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+set +e
+ctest --test-dir build/test --output-on-failure -j"$(nproc)" "$@" 2>&1 | tee "$log"
+status=${PIPESTATUS[0]}
+set -e
+skipped=$(grep -E '^[[:space:]]*[0-9]+ - .*\(Skipped\)$' "$log" || true)
+if [[ -n "$skipped" ]]; then
+  echo "test: these tests were skipped (they need a GL context or an X server):" >&2
+  echo "$skipped" >&2
+  exit 1
+fi
+exit "$status"

@@ -1,0 +1,25 @@
+# How the test suites are registered with ctest. A test that calls GTEST_SKIP (no GL
+# context, no X server) is reported by ctest as skipped, not passed (GoogleTest's
+# discovery does that for the tests it finds), so that tools/test.sh can refuse a run
+# that skipped any.
+
+# Every test of a GoogleTest executable as a ctest test, headless (no X or Wayland
+# display) unless ENVIRONMENT gives the variables instead.
+function(tarsk_discover_tests target)
+  cmake_parse_arguments(ARG "" "" "ENVIRONMENT" ${ARGN})
+  if(NOT ARG_ENVIRONMENT)
+    set(ARG_ENVIRONMENT "DISPLAY=;WAYLAND_DISPLAY=")
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 30 PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+endfunction()
+
+# A GoogleTest executable run as one test on an X server of its own (Xvfb at the size
+# and depth given, default 800x600x24).
+function(tarsk_xvfb_test name target)
+  cmake_parse_arguments(ARG "" "SCREEN" "" ${ARGN})
+  if(NOT ARG_SCREEN)
+    set(ARG_SCREEN "800x600x24")
+  endif()
+  add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 ${ARG_SCREEN}" $<TARGET_FILE:${target}>)
+  set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+endfunction()
