@@ -87,12 +87,25 @@ std::string neutralCall(const Declared& d) {
     return "  " + d.name + (arguments.empty() ? "" : " " + arguments);
 }
 
+// A folder holding the program's declaration files, for a test program beside them.
+class ProgramFolder {
+public:
+    ProgramFolder() : path(fs::temp_directory_path() / ("kv_binding_" + std::to_string(getpid()))) {
+        fs::create_directories(path);
+        for (const auto& entry : fs::directory_iterator(TARSK_APP_FOLDER))
+            if (entry.path().extension() == ".decls") fs::copy_file(entry.path(), path / entry.path().filename());
+    }
+    ~ProgramFolder() { fs::remove_all(path); }
+    ProcessResult run(const std::string& program) {
+        return runProcess({binaryFolder() + "tarsk", "run", "--debug", (path / program).string()},
+                          {"TARSK_CACHE=" + (path / "cache").string(), "DISPLAY="});
+    }
+    const fs::path path;
+};
+
 TEST(Binding, ProgramBindsEveryDeclarationAndCallsEachLibrary) {
-    fs::path folder = fs::temp_directory_path() / ("kv_binding_" + std::to_string(getpid()));
-    fs::create_directories(folder);
-    for (const auto& entry : fs::directory_iterator(TARSK_APP_FOLDER))
-        if (entry.path().extension() == ".decls") fs::copy_file(entry.path(), folder / entry.path().filename());
-    std::ofstream program(folder / "binding.tb");
+    ProgramFolder folder;
+    std::ofstream program(folder.path / "binding.tb");
     program << "; Binds every declared function; calls only harmless ones.\n"
                "If CommandLine() = \"never\"\n";
     for (const Declared& d : declarations()) program << neutralCall(d) << "\n";
@@ -105,8 +118,7 @@ TEST(Binding, ProgramBindsEveryDeclarationAndCallsEachLibrary) {
                "DebugLog \"shell32 \" + SHGetPathFromIDList(0, 0)\n"
                "DebugLog \"wininet \" + InternetCloseHandle(1)\n";
     program.close();
-    ProcessResult result = runProcess({binaryFolder() + "tarsk", "run", "--debug", (folder / "binding.tb").string()},
-                                      {"TARSK_CACHE=" + (folder / "cache").string(), "DISPLAY="});
+    ProcessResult result = folder.run("binding.tb");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out,
@@ -117,7 +129,29 @@ TEST(Binding, ProgramBindsEveryDeclarationAndCallsEachLibrary) {
               "gdi32 0\n"
               "shell32 0\n"
               "wininet 1\n");
-    fs::remove_all(folder);
+}
+
+// The texture functions reach the runtime's pixel commands exported by the executable.
+TEST(Binding, TextureFunctionsDrawIntoRuntimeTextures) {
+    ProgramFolder folder;
+    std::ofstream(folder.path / "pixels.tb") << R"(
+Graphics3D 64, 64, 32, 2
+buffer = TextureBuffer(CreateTexture(8, 8, 3))  ; colour and alpha
+bank = CreateBank(16)
+PokeInt bank, 0, $FF102030
+PokeInt bank, 4, $FF405060
+PokeInt bank, 8, $FFFFFFFF
+PokeInt bank, 12, $FF000000
+LockBuffer buffer
+DebugLog Grabbed_To_Texture(bank, buffer, 2, 2) + " " + alphatexbuff(buffer, 2, 2)
+DebugLog Hex(ReadPixelFast(0, 0, buffer)) + " " + Hex(ReadPixelFast(1, 0, buffer))
+DebugLog Hex(ReadPixelFast(0, 1, buffer)) + " " + Hex(ReadPixelFast(1, 1, buffer))
+UnlockBuffer buffer
+DebugLog Grabbed_To_Texture(bank, buffer, 3, 2)
+)";
+    ProcessResult result = folder.run("pixels.tb");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, "1 1\n20102030 50405060\nFFFFFFFF 00000000\n0\n");
 }
 
 }  // namespace
