@@ -144,6 +144,25 @@ TEST(CompressedRecord, UnpacksAndRefusesBadRecords) {
     EXPECT_FALSE(kestrova::unpackCompressedBank(cut.data(), cut.size())) << "damaged stream";
 }
 
+// Hostile records (under the sanitizers): whatever unpacks has exactly the stated size.
+TEST(CompressedRecord, EveryFlippedOrCutRecordUnpacksExactlyOrIsRefused) {
+    auto good = packed("Kestrova compressed record, a few words long, a few words long.");
+    auto check = [](const std::vector<uint8_t>& bytes, size_t where) {
+        auto out = kestrova::unpackCompressedBank(bytes.data(), bytes.size());
+        if (!out) return;
+        int32_t stated;
+        std::memcpy(&stated, &bytes[bytes.size() - 4], 4);
+        EXPECT_EQ(out->size(), size_t(stated)) << where;
+    };
+    for (size_t i = 0; i < good.size(); ++i)
+        for (uint8_t flip : {0x01, 0x80, 0xFF}) {
+            auto bytes = good;
+            bytes[i] ^= flip;
+            check(bytes, i);
+        }
+    for (size_t cut = 0; cut < good.size(); ++cut) check(std::vector<uint8_t>(good.begin(), good.begin() + long(cut)), cut);
+}
+
 TEST(HostMap, ParsesEntriesIntoConnectRules) {
     using V = std::vector<std::string>;
     EXPECT_EQ(kestrova::parseHostMap("www.example.org=127.0.0.1:8080,api.site=127.0.0.2"),
