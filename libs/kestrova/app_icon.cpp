@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "latin1.h"
 #include "program_memory.h"
 #include "x_session.h"
 
@@ -62,7 +63,7 @@ std::vector<uint32_t> loadIcon(const std::string& path) {
 // Takes the icon from the picture at `path`; for a program file ("kestrova.exe") the
 // picture of the same name with ".png". 1 when one was loaded, 0 when the drawn icon stays.
 KV_EXPORT int32_t GetKestIcon(const char* path) {
-    std::string file = path ? path : "";
+    std::string file = latin1ToUtf8(path ? path : "");
     for (char& c : file)
         if (c == '\\') c = '/';
     if (file.size() > 4 && (file.compare(file.size() - 4, 4, ".exe") == 0 || file.compare(file.size() - 4, 4, ".EXE") == 0))

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "latin1.h"
 #include "program_memory.h"
 #include "x_session.h"
 
@@ -28,6 +29,7 @@ struct Session {
     Display* display = xDisplay();
 };
 
+// The window's title in the program's Latin-1 (WM_NAME is Latin-1 already).
 std::string windowTitle(Display* display, Window window) {
     Atom type;
     int format;
@@ -37,7 +39,7 @@ std::string windowTitle(Display* display, Window window) {
     if (XGetWindowProperty(display, window, atom(display, "_NET_WM_NAME"), 0, 1024, False,
                            atom(display, "UTF8_STRING"), &type, &format, &count, &after, &data) == Success &&
         data && format == 8) {
-        title.assign(reinterpret_cast<char*>(data), count);
+        title = utf8ToLatin1(std::string(reinterpret_cast<char*>(data), count));
     } else if (char* name = nullptr; XFetchName(display, window, &name) && name) {
         title = name;
         XFree(name);

@@ -93,6 +93,18 @@ TEST_F(Downloads, VersionReplyFillsTheBankThroughTheHostMap) {
     EXPECT_NE(requests().find(std::string("GET ") + kHost + " /version.txt"), std::string::npos) << requests();
 }
 
+TEST_F(Downloads, HostMapFileInTheDataFolderServesWithoutTheVariable) {
+    unsetenv("KESTROVA_HOSTS");
+    setenv("XDG_DATA_HOME", folder.c_str(), 1);
+    fs::create_directories(folder / "Kestrova");
+    std::ofstream(folder / "Kestrova" / "hosts.map") << "# recorded\n" << kHost << "=127.0.0.1:" << port << "\n";
+    LowBank bank(16);
+    int32_t request = LoadVersion(bank.handle(), (std::string("http://") + kHost + "/version.txt").c_str());
+    EXPECT_TRUE(within(5, [&] { return bank.intAt(12) == 5; }));
+    EXPECT_EQ(LoadVersion_CloseThread(request), 1);
+    unsetenv("XDG_DATA_HOME");
+}
+
 TEST_F(Downloads, VersionRequestFailuresLeaveTheLengthZero) {
     LowBank bank(16);
     int32_t request = LoadVersion(bank.handle(), (std::string("http://") + kHost + "/missing.txt").c_str());

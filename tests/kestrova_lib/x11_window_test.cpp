@@ -138,6 +138,13 @@ TEST_F(Windows, FindsTheWindowXdotoolFinds) {
     EXPECT_EQ(std::stoul(search.out), w);
     EXPECT_EQ(uint32_t(KVFindWindow(title.c_str())), w);
     EXPECT_EQ(KVFindWindow("no window has this title"), 0);
+    Window accented = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 8, 8, 0, 0, 0);
+    std::string utf8 = "Caf\xC3\xA9 " + std::to_string(getpid());
+    XChangeProperty(display, accented, XInternAtom(display, "_NET_WM_NAME", False), XInternAtom(display, "UTF8_STRING", False),
+                    8, PropModeReplace, reinterpret_cast<const unsigned char*>(utf8.data()), int(utf8.size()));
+    XSync(display, False);
+    EXPECT_EQ(uint32_t(KVFindWindow(("Caf\xE9 " + std::to_string(getpid())).c_str())), accented) << "titles in Latin-1";
+    XDestroyWindow(display, accented);
     EXPECT_EQ(uint32_t(KVFindWindow("")), DefaultRootWindow(display));
     XDestroyWindow(display, w);
 }
