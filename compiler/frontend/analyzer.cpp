@@ -735,8 +735,8 @@ private:
             return;
         }
         if (constantMode_) fail(e.at, "'" + e.text + "' is not a constant");
-        if (p_.functionsByName.count(e.name) || commands_.find(e.name) || p_.libFunctionsByName.count(e.name))
-            fail(e.at, "'" + e.text + "' is a function: call it with parentheses, as " + e.text + "()");
+        // A name without parentheses is a variable, even when a command or function has
+        // the same name: "left = 1", "size = size() + 1".
         if (p_.arraysByName.count(e.name)) fail(e.at, "'" + e.text + "' is an array: give its indices, as " + e.text + "(...)");
         // First use of a name declares a local variable of the main program or the function.
         Variable* v = addLocal(*fn_, e.name, e.text, resolve(e.annotation), Storage::Local, e.at);

@@ -89,7 +89,6 @@ const ErrorCase kSemantic[] = {
     {"DebugLog 1, 2\n", "prog.tb:1:13: error: too many arguments for command DebugLog: it takes 1"},
     {"x = Rnd()\n", "prog.tb:1:5: error: too few arguments for command Rnd: expected at least 1, found 0"},
     {"x = DebugLog(\"a\")\n", "prog.tb:1:5: error: 'DebugLog' gives no result, but the value assigned to 'x' needs an integer"},
-    {"x = MilliSecs\n", "prog.tb:1:5: error: 'MilliSecs' is a function: call it with parentheses, as MilliSecs()"},
     {"a = 1\na$ = \"x\"\n", "prog.tb:2:1: error: 'a' is an integer, not a string"},
     {"Const C = 3\nC = 4\n", "prog.tb:2:1: error: cannot assign to constant 'C'"},
     {"Const C = MilliSecs()\n", "prog.tb:1:11: error: 'MilliSecs' is not a constant"},

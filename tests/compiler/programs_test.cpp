@@ -58,6 +58,7 @@ const ProgramCase kPrograms[] = {
     {"data", "data.tb:19: Out of data"},
     {"null_object", "null_object.tb:8: Object does not exist"},
     {"userlib", "userlib.tb:5: User lib function not found"},
+    {"command_names", ""},
 };
 INSTANTIATE_TEST_SUITE_P(Basic, Programs, ::testing::ValuesIn(kPrograms),
                          [](const auto& info) { return std::string(info.param.name); });
