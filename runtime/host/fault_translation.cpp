@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "runtime/host/source_lines.h"
+
 namespace tarsk {
 namespace {
 
@@ -45,7 +47,9 @@ void onFault(int signal, siginfo_t* info, void* context) {
         sigaction(signal, &action, nullptr);
         return;
     }
-    throw ProcessorFault{messageFor(signal, info, static_cast<ucontext_t*>(context))};
+    auto* machine = static_cast<ucontext_t*>(context);
+    rememberErrorPlace(currentPlace(uintptr_t(machine->uc_mcontext.gregs[REG_RIP])));
+    throw ProcessorFault{messageFor(signal, info, machine)};
 }
 
 }  // namespace

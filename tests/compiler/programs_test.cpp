@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "tests/support/process.h"
 
@@ -13,6 +14,7 @@ namespace {
 struct ProgramCase {
     const char* name;
     const char* error;  // expected end of standard error, "" for a clean end
+    const char* releaseError = nullptr;  // the same without --debug, where it differs
 };
 
 std::string readExpected(const std::string& path) {
@@ -56,11 +58,37 @@ const ProgramCase kPrograms[] = {
     {"objects", ""},
     {"arrays", "arrays.tb:44: Array index out of bounds"},
     {"data", "data.tb:19: Out of data"},
-    {"null_object", "null_object.tb:8: Object does not exist"},
+    {"null_object", "null_object.tb:8: Object does not exist", "null_object.tb:8: Memory access violation"},
     {"userlib", "userlib.tb:5: User lib function not found"},
     {"command_names", ""},
+    // Every expression of a statement reports that statement's line.
+    {"while_error", "while_error.tb:3: Integer divide by zero"},
+    {"elseif_error", "elseif_error.tb:7: Integer divide by zero"},
+    {"case_error", "case_error.tb:6: Integer divide by zero"},
 };
 INSTANTIATE_TEST_SUITE_P(Basic, Programs, ::testing::ValuesIn(kPrograms),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Without --debug the "Error!" box (standard error without a display) names the place too.
+class ErrorPlaces : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(ErrorPlaces, AreNamedInReleaseBuilds) {
+    const ProgramCase& c = GetParam();
+    ProcessResult result = runProgram(std::string(c.name) + ".tb", {});
+    std::string expected = std::string(c.releaseError ? c.releaseError : c.error) + "\n";
+    ASSERT_GE(result.err.size(), expected.size()) << result.err;
+    EXPECT_EQ(result.err.substr(0, 8), "Error!: ") << result.err;
+    EXPECT_EQ(result.err.substr(result.err.size() - expected.size()), expected);
+    EXPECT_NE(result.err.find(std::string("/") + c.name + ".tb:"), std::string::npos) << result.err;
+}
+
+std::vector<ProgramCase> failingPrograms() {
+    std::vector<ProgramCase> failing;
+    for (const ProgramCase& c : kPrograms)
+        if (*c.error) failing.push_back(c);
+    return failing;
+}
+INSTANTIATE_TEST_SUITE_P(Basic, ErrorPlaces, ::testing::ValuesIn(failingPrograms()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Compiler, ChecksVectorBoundsInReleaseBuilds) {
