@@ -122,7 +122,9 @@ const std::vector<std::string>& cCompilerFlags() {
     static const std::vector<std::string> flags = {
         "-std=gnu11", "-O2", "-fno-pic", "-mcmodel=small", "-ffreestanding", "-fasynchronous-unwind-tables",
         "-fvect-cost-model=cheap", "-fno-stack-protector", "-fcf-protection=none", "-fno-jump-tables", "-fwrapv",
-        "-fno-tree-loop-distribute-patterns", "-fno-ident", "-g1", "-w"};
+        "-fno-tree-loop-distribute-patterns", "-fno-ident", "-g1", "-w",
+        // Recursion keeps its calls, so that runaway recursion ends in a stack overflow.
+        "-fno-optimize-sibling-calls"};
     return flags;
 }
 
