@@ -65,6 +65,7 @@ const ProgramCase kPrograms[] = {
     {"while_error", "while_error.tb:3: Integer divide by zero"},
     {"elseif_error", "elseif_error.tb:7: Integer divide by zero"},
     {"case_error", "case_error.tb:6: Integer divide by zero"},
+    {"stack_overflow", "Stack overflow!"},
     {"tail_recursion", "Stack overflow!"},
 };
 INSTANTIATE_TEST_SUITE_P(Basic, Programs, ::testing::ValuesIn(kPrograms),
