@@ -24,6 +24,8 @@ std::string compileError(const std::string& source) {
     fs::path file = folder / "prog.tb";
     std::ofstream(file) << source;
     std::ofstream(folder / "part.tb") << "Function twice(n)\n  Return n * 2\nEnd Function\nx = = 1\n";
+    fs::create_directories(folder / "sub");
+    std::ofstream(folder / "sub" / "helpers.tb") << "y = = 2\n";
     CommandTable commands;
     for (const char* signature : {"DebugLog$text", "%MilliSecs", "#Rnd#from#to=0", "$Left$string%count", "End"})
         commands.add(signature);
@@ -49,6 +51,8 @@ const ErrorCase kLexical[] = {
     {"x = 99999999999\n", "prog.tb:1:5: error: integer literal too large: 99999999999"},
     {"x = 12abc\n", "prog.tb:1:5: error: malformed number '12a'"},
     {"x = $123456789\n", "prog.tb:1:5: error: integer literal too large: $123456789"},
+    // A UTF-8 byte-order mark before the first line is skipped.
+    {"\xEF\xBB\xBFx = 1 @\n", "prog.tb:1:7: error: unexpected character '@'"},
 };
 INSTANTIATE_TEST_SUITE_P(Lexical, CompileErrors, ::testing::ValuesIn(kLexical));
 
@@ -77,6 +81,8 @@ const ErrorCase kSyntax[] = {
     {"Include \"part.tb\"\n", "part.tb:4:5: error: expected an expression, found '='"},
     {"Repeat\nx = 1\n", "prog.tb:1:1: error: 'Repeat' has no Until or Forever"},
     {"Next\n", "prog.tb:1:1: error: expected a statement, found keyword 'Next'"},
+    // Included names follow the file rules: either separator, any case.
+    {"Include \"SUB\\Helpers.TB\"\n", "sub/helpers.tb:1:5: error: expected an expression, found '='"},
 };
 INSTANTIATE_TEST_SUITE_P(Syntax, CompileErrors, ::testing::ValuesIn(kSyntax));
 
