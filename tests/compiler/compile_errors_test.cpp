@@ -83,6 +83,11 @@ const ErrorCase kSyntax[] = {
     {"Next\n", "prog.tb:1:1: error: expected a statement, found keyword 'Next'"},
     // Included names follow the file rules: either separator, any case.
     {"Include \"SUB\\Helpers.TB\"\n", "sub/helpers.tb:1:5: error: expected an expression, found '='"},
+    // A block closed by the end of another names the block still open.
+    {"While 1\nDebugLog 1\nNext\n", "prog.tb:3:1: error: expected Wend before 'Next': the While of line 1 is still open"},
+    {"While 1\nIf 1\nDebugLog 1\nWend\n", "prog.tb:4:1: error: expected EndIf before 'Wend': the If of line 2 is still open"},
+    {"Function f()\nFor i = 1 To 2\nEnd Function\n", "prog.tb:3:1: error: expected Next before 'End Function': the For of line 2 is still open"},
+    {"Select 1\nCase 1\nRepeat\nCase 2\nEnd Select\n", "prog.tb:4:1: error: expected Until or Forever before 'Case': the Repeat of line 3 is still open"},
 };
 INSTANTIATE_TEST_SUITE_P(Syntax, CompileErrors, ::testing::ValuesIn(kSyntax));
 
@@ -91,6 +96,8 @@ const ErrorCase kSemantic[] = {
     {"x = y(3)\n", "prog.tb:1:5: error: unknown function, array or command 'y'"},
     {"Frobnicate 1, 2\n", "prog.tb:1:1: error: unknown function, array or command 'Frobnicate'"},
     {"Frobnicate\n", "prog.tb:1:1: error: expected a statement, found 'Frobnicate': not a command or function (assign a variable with '=')"},
+    {"DebugLig \"a\"\n", "prog.tb:1:1: error: unknown function, array or command 'DebugLig' (did you mean DebugLog?)"},
+    {"x = MiliSecs()\n", "prog.tb:1:5: error: unknown function, array or command 'MiliSecs' (did you mean MilliSecs?)"},
     {"DebugLog\n", "prog.tb:1:1: error: too few arguments for command DebugLog: expected 1, found 0"},
     {"DebugLog 1, 2\n", "prog.tb:1:13: error: too many arguments for command DebugLog: it takes 1"},
     {"x = Rnd()\n", "prog.tb:1:5: error: too few arguments for command Rnd: expected at least 1, found 0"},
