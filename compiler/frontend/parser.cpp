@@ -409,6 +409,8 @@ private:
         target->name = var.lower;
         target->text = var.text;
         target->annotation = typeSpec(var);
+        if (atSymbol("(") || atSymbol("[") || atSymbol("\\"))
+            throw CompileError(var.at, "the loop variable must be a plain variable, not an array element, vector element or field");
         expectSymbol("=", "'=' after the loop variable");
         std::unique_ptr<Stmt> s;
         if (word("each")) {

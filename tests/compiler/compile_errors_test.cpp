@@ -126,6 +126,8 @@ const ErrorCase kSemantic[] = {
     {"Dim a(3)\nDim a(3, 4)\n", "prog.tb:2:5: error: array a has 1 dimensions, not 2"},
     {"Dim a(3)\nx = a(1, 2)\n", "prog.tb:2:5: error: array a has 1 dimensions, but 2 indices are given"},
     {"Dim a(3)\nx = a\n", "prog.tb:2:5: error: 'a' is an array: give its indices, as a(...)"},
+    {"Dim a(3)\nFor a(1) = 1 To 2\nNext\n", "prog.tb:2:5: error: the loop variable must be a plain variable, not an array element, vector element or field"},
+    {"Type T\nField x\nEnd Type\nDim a.T(3)\nFor a(0) = Each T\nNext\n", "prog.tb:5:5: error: the loop variable must be a plain variable, not an array element, vector element or field"},
     {"For s$ = 1 To 2\nNext\n", "prog.tb:1:5: error: the For variable must be an integer or a float, not a string"},
     {"n = 2\nFor i = 1 To 5 Step n\nNext\n", "prog.tb:2:21: error: expected a constant Step"},
     {"Type P\nField x\nEnd Type\nFor p.P = Each Q\nNext\n", "prog.tb:4:1: error: unknown type 'Q'"},
