@@ -98,6 +98,18 @@ TEST(Compiler, ChecksVectorBoundsInReleaseBuilds) {
     EXPECT_NE(result.err.find("Tarsk array index out of bounds"), std::string::npos) << result.err;
 }
 
+TEST(Tool, PrintsUsageOnRequestAndNamesAnUnreadableProgram) {
+    for (std::vector<std::string> args : {std::vector<std::string>{"--help"}, {"run", "--help"}, {"compile", "-h"}}) {
+        args.insert(args.begin(), binaryFolder() + "tarsk");
+        ProcessResult help = runProcess(args);
+        EXPECT_EQ(help.status, 0) << args[1];
+        EXPECT_EQ(help.out.rfind("usage: tarsk", 0), 0u) << help.out;
+    }
+    ProcessResult missing = runProcess({binaryFolder() + "tarsk", "run", "nofile.tb"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "tarsk: cannot read nofile.tb: No such file or directory\n");
+}
+
 TEST(Compiler, ReportsCompileErrorsWithPositionAndFails) {
     ProcessResult result = runProgram("../compile_error.tb");
     EXPECT_EQ(result.status, 1);
