@@ -61,6 +61,7 @@ const ProgramCase kPrograms[] = {
     {"null_object", "null_object.tb:8: Object does not exist", "null_object.tb:8: Memory access violation"},
     {"userlib", "userlib.tb:5: User lib function not found"},
     {"command_names", ""},
+    {"console", ""},
     // Every expression of a statement reports that statement's line.
     {"while_error", "while_error.tb:3: Integer divide by zero"},
     {"elseif_error", "elseif_error.tb:7: Integer divide by zero"},
