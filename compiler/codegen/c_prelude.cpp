@@ -66,16 +66,12 @@ static void __attribute__((noinline, noreturn, cold)) tb_divzero(void) {
     __builtin_unreachable();
 }
 /* The checks that end in runtime errors are macros, so that the line table places their
-   code at the Basic line that uses them; the line, written into the failure path, keeps
-   the C compiler from merging the failure calls of different lines into one. */
-#define TB_TEXT_(x) #x
-#define TB_TEXT(x) TB_TEXT_(x)
-#define TB_FAILS_HERE() __asm__ volatile("# " __FILE__ ":" TB_TEXT(__LINE__))
+   code at the Basic line that uses them. */
 #define tb_div(a, b) ({ int32_t tb_a_ = (a), tb_b_ = (b); \
-    if (__builtin_expect(tb_b_ == 0, 0)) { TB_FAILS_HERE(); tb_divzero(); } \
+    if (__builtin_expect(tb_b_ == 0, 0)) tb_divzero(); \
     tb_b_ == -1 ? (int32_t)(0u - (uint32_t)tb_a_) : tb_a_ / tb_b_; })
 #define tb_mod(a, b) ({ int32_t tb_a_ = (a), tb_b_ = (b); \
-    if (__builtin_expect(tb_b_ == 0, 0)) { TB_FAILS_HERE(); tb_divzero(); } \
+    if (__builtin_expect(tb_b_ == 0, 0)) tb_divzero(); \
     tb_b_ == -1 ? 0 : tb_a_ % tb_b_; })
 static inline int32_t tb_abs(int32_t a) { return a < 0 ? (int32_t)(0u - (uint32_t)a) : a; }
 static inline int32_t tb_sgn(int32_t a) { return (a > 0) - (a < 0); }
@@ -100,13 +96,13 @@ static inline void tb_append(tbString** variable, tbString* tail) {
 }
 static inline uint32_t* tb_fields(uint32_t o) { return (uint32_t*)(uintptr_t)TB_PTR(o)->fields; }
 #define tb_fields_checked(o) ({ uint32_t tb_o_ = (o); \
-    if (__builtin_expect(tb_o_ == 0, 0) || __builtin_expect(TB_PTR(tb_o_)->fields == 0, 0)) { TB_FAILS_HERE(); __tbNullObjEx(); } \
+    if (__builtin_expect(tb_o_ == 0, 0) || __builtin_expect(TB_PTR(tb_o_)->fields == 0, 0)) __tbNullObjEx(); \
     (uint32_t*)(uintptr_t)TB_PTR(tb_o_)->fields; })
 #define tb_ai(i, count) ({ uint32_t tb_i_ = (uint32_t)(i); \
-    if (__builtin_expect((uint64_t)tb_i_ >= (uint64_t)(count), 0)) { TB_FAILS_HERE(); __tbArrayBoundsEx(); } \
+    if (__builtin_expect((uint64_t)tb_i_ >= (uint64_t)(count), 0)) __tbArrayBoundsEx(); \
     (uint64_t)tb_i_; })
 #define tb_vi(i, count) ({ uint32_t tb_i_ = (uint32_t)(i); \
-    if (__builtin_expect(tb_i_ >= (uint32_t)(count), 0)) { TB_FAILS_HERE(); __tbVecBoundsEx(); } \
+    if (__builtin_expect(tb_i_ >= (uint32_t)(count), 0)) __tbVecBoundsEx(); \
     tb_i_; })
 static TB_NORETURN void __attribute__((noinline, cold)) tb_fail(const char* message) {
     _fruntimeerror(__tbStrConst(message));

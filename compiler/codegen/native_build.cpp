@@ -124,7 +124,9 @@ const std::vector<std::string>& cCompilerFlags() {
         "-fvect-cost-model=cheap", "-fno-stack-protector", "-fcf-protection=none", "-fno-jump-tables", "-fwrapv",
         "-fno-tree-loop-distribute-patterns", "-fno-ident", "-g1", "-w",
         // Recursion keeps its calls, so that runaway recursion ends in a stack overflow.
-        "-fno-optimize-sibling-calls"};
+        "-fno-optimize-sibling-calls",
+        // Failure calls of different lines stay apart, so that the line table tells them apart.
+        "-fno-crossjumping", "-fno-tree-tail-merge"};
     return flags;
 }
 

@@ -76,8 +76,9 @@ std::string UnitEmitter::cType(const Type& t) {
 }
 
 void UnitEmitter::line(const std::string& text) {
-    // Every C line of a statement keeps the statement's Basic line, in the line table too.
-    if (lastLine_ > 0 && !directiveFresh_) body_ << "#line " << lastLine_ << "\n";
+    // Every C line of a statement keeps the statement's Basic line, in the line table too
+    // (a closing brace has no code).
+    if (lastLine_ > 0 && !directiveFresh_ && text != "}") body_ << "#line " << lastLine_ << "\n";
     directiveFresh_ = false;
     for (int i = 0; i < indent_; ++i) body_ << "    ";
     body_ << text << "\n";
@@ -775,7 +776,7 @@ std::string UnitEmitter::declarations() {
 std::string UnitEmitter::finish() {
     std::string body = body_.str();
     std::string debugHelpers = options_.debug
-        ? "#define tb_nn(o) ({ uint32_t tb_o_ = (o); if (__builtin_expect(tb_o_ == 0, 0)) { TB_FAILS_HERE(); __tbNullObjEx(); } tb_o_; })\n" : "";
+        ? "#define tb_nn(o) ({ uint32_t tb_o_ = (o); if (__builtin_expect(tb_o_ == 0, 0)) __tbNullObjEx(); tb_o_; })\n" : "";
     return std::string(cPrelude()) + debugHelpers + declarations() + topLevel_ + body;
 }
 
