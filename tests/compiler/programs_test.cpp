@@ -99,6 +99,13 @@ TEST(Compiler, ChecksVectorBoundsInReleaseBuilds) {
     EXPECT_NE(result.err.find("Tarsk array index out of bounds"), std::string::npos) << result.err;
 }
 
+TEST(Console, InputReadsStandardInputWithoutADisplay) {
+    std::string command = "printf 'Ann\\r\\nBob\\n' | '" + binaryFolder() + "tarsk' run '" + TARSK_TEST_PROGRAMS + "/console_input.tb'";
+    ProcessResult result = runProcess({"/bin/sh", "-c", command}, {"TARSK_CACHE=" TARSK_TEST_CACHE});
+    EXPECT_EQ(result.out, "Name? Hello Ann\n") << result.err;
+    EXPECT_EQ(result.status, 0);
+}
+
 TEST(Tool, PrintsUsageOnRequestAndNamesAnUnreadableProgram) {
     for (std::vector<std::string> args : {std::vector<std::string>{"--help"}, {"run", "--help"}, {"compile", "-h"}}) {
         args.insert(args.begin(), binaryFolder() + "tarsk");
