@@ -106,6 +106,15 @@ TEST(Console, InputReadsStandardInputWithoutADisplay) {
     EXPECT_EQ(result.status, 0);
 }
 
+// Started from a terminal, a program whose error goes to a box also writes it there (the
+// display named here does not exist, so the box falls back to standard error as well).
+TEST(Compiler, WritesRuntimeErrorsToTheTerminalItWasStartedFrom) {
+    std::string command = "'" + binaryFolder() + "tarsk' run '" + TARSK_TEST_PROGRAMS + "/divide_by_zero.tb'";
+    ProcessResult result = runProcess({"/usr/bin/script", "-qec", command, "/dev/null"}, {"TARSK_CACHE=" TARSK_TEST_CACHE, "DISPLAY=:7391"});
+    EXPECT_NE(result.out.find("Runtime error: " TARSK_TEST_PROGRAMS "/divide_by_zero.tb:3: Integer divide by zero"), std::string::npos)
+        << result.out;
+}
+
 TEST(Tool, PrintsUsageOnRequestAndNamesAnUnreadableProgram) {
     for (std::vector<std::string> args : {std::vector<std::string>{"--help"}, {"run", "--help"}, {"compile", "-h"}}) {
         args.insert(args.begin(), binaryFolder() + "tarsk");
