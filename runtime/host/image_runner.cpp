@@ -19,6 +19,7 @@ int runModuleImage(std::span<const uint8_t> image, const std::string& arguments,
     }
     setProgramLines(linked.base, linked.size, linked.lineTable);
     runtime->runProgram(linked.base, arguments.c_str(), monitor);
+    setProgramLines(nullptr, 0, nullptr);
     runtime->detach();
     return 0;
 }

@@ -17,7 +17,8 @@ struct SourcePlace {
     std::string prefix() const;
 };
 
-// The code of the loaded program and its line table (null: none).
+// The code of the loaded program and its line table (null: none); forgets the place of
+// the last error.
 void setProgramLines(const void* base, size_t size, const void* table);
 
 // Whether `address` lies in the loaded program.
