@@ -65,16 +65,14 @@ static void __attribute__((noinline, noreturn, cold)) tb_divzero(void) {
     __asm__ volatile("xorl %%ecx, %%ecx\n\tcltd\n\tidivl %%ecx" ::: "eax", "ecx", "edx", "memory");
     __builtin_unreachable();
 }
-static inline int32_t tb_div(int32_t a, int32_t b) {
-    if (__builtin_expect(b == 0, 0)) tb_divzero();
-    if (b == -1) return (int32_t)(0u - (uint32_t)a);
-    return a / b;
-}
-static inline int32_t tb_mod(int32_t a, int32_t b) {
-    if (__builtin_expect(b == 0, 0)) tb_divzero();
-    if (b == -1) return 0;
-    return a % b;
-}
+/* The checks that end in runtime errors are macros, so that the line table places their
+   code at the Basic line that uses them. */
+#define tb_div(a, b) ({ int32_t tb_a_ = (a), tb_b_ = (b); \
+    if (__builtin_expect(tb_b_ == 0, 0)) tb_divzero(); \
+    tb_b_ == -1 ? (int32_t)(0u - (uint32_t)tb_a_) : tb_a_ / tb_b_; })
+#define tb_mod(a, b) ({ int32_t tb_a_ = (a), tb_b_ = (b); \
+    if (__builtin_expect(tb_b_ == 0, 0)) tb_divzero(); \
+    tb_b_ == -1 ? 0 : tb_a_ % tb_b_; })
 static inline int32_t tb_abs(int32_t a) { return a < 0 ? (int32_t)(0u - (uint32_t)a) : a; }
 static inline int32_t tb_sgn(int32_t a) { return (a > 0) - (a < 0); }
 static inline float tb_fabs(float a) { return __builtin_fabsf(a); }
@@ -97,18 +95,15 @@ static inline void tb_append(tbString** variable, tbString* tail) {
     *variable = __tbStrConcat(head ? head : __tbStrConst(""), tail);
 }
 static inline uint32_t* tb_fields(uint32_t o) { return (uint32_t*)(uintptr_t)TB_PTR(o)->fields; }
-static inline uint32_t* tb_fields_checked(uint32_t o) {
-    if (__builtin_expect(o == 0, 0) || __builtin_expect(TB_PTR(o)->fields == 0, 0)) __tbNullObjEx();
-    return (uint32_t*)(uintptr_t)TB_PTR(o)->fields;
-}
-static inline uint64_t tb_ai(int32_t i, uint64_t count) {
-    if (__builtin_expect((uint64_t)(uint32_t)i >= count, 0)) __tbArrayBoundsEx();
-    return (uint32_t)i;
-}
-static inline uint32_t tb_vi(int32_t i, uint32_t count) {
-    if (__builtin_expect((uint32_t)i >= count, 0)) __tbVecBoundsEx();
-    return (uint32_t)i;
-}
+#define tb_fields_checked(o) ({ uint32_t tb_o_ = (o); \
+    if (__builtin_expect(tb_o_ == 0, 0) || __builtin_expect(TB_PTR(tb_o_)->fields == 0, 0)) __tbNullObjEx(); \
+    (uint32_t*)(uintptr_t)TB_PTR(tb_o_)->fields; })
+#define tb_ai(i, count) ({ uint32_t tb_i_ = (uint32_t)(i); \
+    if (__builtin_expect((uint64_t)tb_i_ >= (uint64_t)(count), 0)) __tbArrayBoundsEx(); \
+    (uint64_t)tb_i_; })
+#define tb_vi(i, count) ({ uint32_t tb_i_ = (uint32_t)(i); \
+    if (__builtin_expect(tb_i_ >= (uint32_t)(count), 0)) __tbVecBoundsEx(); \
+    tb_i_; })
 static TB_NORETURN void __attribute__((noinline, cold)) tb_fail(const char* message) {
     _fruntimeerror(__tbStrConst(message));
     __builtin_unreachable();

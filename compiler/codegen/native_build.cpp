@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "compiler/codegen/line_table.h"
 #include "compiler/image/elf_to_image.h"
 #include "runtime/host/module_image.h"
 
@@ -121,7 +122,11 @@ const std::vector<std::string>& cCompilerFlags() {
     static const std::vector<std::string> flags = {
         "-std=gnu11", "-O2", "-fno-pic", "-mcmodel=small", "-ffreestanding", "-fasynchronous-unwind-tables",
         "-fvect-cost-model=cheap", "-fno-stack-protector", "-fcf-protection=none", "-fno-jump-tables", "-fwrapv",
-        "-fno-tree-loop-distribute-patterns", "-fno-ident", "-w"};
+        "-fno-tree-loop-distribute-patterns", "-fno-ident", "-g1", "-w",
+        // Recursion keeps its calls, so that runaway recursion ends in a stack overflow.
+        "-fno-optimize-sibling-calls",
+        // Failure calls of different lines stay apart, so that the line table tells them apart.
+        "-fno-crossjumping", "-fno-tree-tail-merge"};
     return flags;
 }
 
@@ -156,13 +161,24 @@ NativeBuildResult buildImage(const std::vector<CUnit>& units, const NativeBuildO
     int jobs = options.jobs > 0 ? options.jobs : int(std::max(1u, std::thread::hardware_concurrency()));
     std::vector<Child> running;
     std::string failure;
+    // Each unit is compiled to assembly, given its line table and assembled.
     auto finish = [&](const Child& child) {
-        fs::path errors = work / (std::to_string(child.unit) + ".err");
-        fs::path object = work / (std::to_string(child.unit) + ".o");
+        std::string stem = std::to_string(child.unit);
+        fs::path errors = work / (stem + ".err");
+        fs::path object = work / (stem + ".o");
+        fs::path assembly = work / (stem + ".s");
+        std::string diagnostics, text;
         if (!waitFor(child.pid)) {
-            std::string diagnostics;
             readText(errors, diagnostics);
             if (failure.empty()) failure = internalError(units[child.unit].name, diagnostics);
+            return;
+        }
+        pid_t assembler = -1;
+        if (readText(assembly, text) && writeText(assembly, withLineTable(text)))
+            assembler = spawn({compiler, "-c", assembly.string(), "-o", object.string()}, errors);
+        if (assembler < 0 || !waitFor(assembler)) {
+            readText(errors, diagnostics);
+            if (failure.empty()) failure = "internal compiler error: assembling unit " + units[child.unit].name + " failed: " + diagnostics;
             return;
         }
         std::error_code renameError;
@@ -184,7 +200,7 @@ NativeBuildResult buildImage(const std::vector<CUnit>& units, const NativeBuildO
         }
         std::vector<std::string> argv = {compiler};
         argv.insert(argv.end(), cCompilerFlags().begin(), cCompilerFlags().end());
-        argv.insert(argv.end(), {"-c", source.string(), "-o", (work / (std::to_string(unit) + ".o")).string()});
+        argv.insert(argv.end(), {"-S", source.string(), "-o", (work / (std::to_string(unit) + ".s")).string()});
         pid_t pid = spawn(argv, work / (std::to_string(unit) + ".err"));
         if (pid < 0) {
             failure = "cannot start the C compiler '" + compiler + "'";

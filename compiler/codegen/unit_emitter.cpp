@@ -76,6 +76,10 @@ std::string UnitEmitter::cType(const Type& t) {
 }
 
 void UnitEmitter::line(const std::string& text) {
+    // Every C line of a statement keeps the statement's Basic line, in the line table too
+    // (a closing brace has no code).
+    if (lastLine_ > 0 && !directiveFresh_ && text != "}") body_ << "#line " << lastLine_ << "\n";
+    directiveFresh_ = false;
     for (int i = 0; i < indent_; ++i) body_ << "    ";
     body_ << text << "\n";
 }
@@ -387,15 +391,27 @@ std::string UnitEmitter::store(const Place& p, const std::string& value) {
 // Statements.
 void UnitEmitter::lineDirective(const Location& at) {
     if (at.line <= 0) return;
-    if (at.file != lastFile_ || at.line != lastLine_) {
-        body_ << "#line " << at.line << " " << cStringLiteral(files_[at.file].path) << "\n";
-        lastFile_ = at.file;
-        lastLine_ = at.line;
-    }
-    if (options_.debug) {
-        sourceFiles_.insert(at.file);
-        line("__tbDebugStmt(" + std::to_string(at.line) + ", TB_ADDR(tb_file_" + std::to_string(at.file) + "));");
-    }
+    sourceLine(at);
+    if (options_.debug) line(debugHook(at) + ";");
+}
+
+void UnitEmitter::sourceLine(const Location& at) {
+    if (at.line <= 0 || (at.file == lastFile_ && at.line == lastLine_)) return;
+    body_ << "#line " << at.line << " " << cStringLiteral(files_[at.file].path) << "\n";
+    directiveFresh_ = true;
+    lastFile_ = at.file;
+    lastLine_ = at.line;
+}
+
+std::string UnitEmitter::debugHook(const Location& at) {
+    sourceFiles_.insert(at.file);
+    return "__tbDebugStmt(" + std::to_string(at.line) + ", TB_ADDR(tb_file_" + std::to_string(at.file) + "))";
+}
+
+std::string UnitEmitter::conditionAt(const Expr& e) {
+    sourceLine(e.at);
+    std::string test = condition(e);
+    return options_.debug ? "(" + debugHook(e.at) + ", " + test + ")" : test;
 }
 
 void UnitEmitter::loopBody(const Block& b, const std::string& exitFixup) {
@@ -427,7 +443,7 @@ void UnitEmitter::statement(const Stmt& s) {
         case StmtKind::If:
             for (size_t i = 0; i < s.blocks.size(); ++i) {
                 if (i < s.exprs.size())
-                    line((i == 0 ? "if (" : "} else if (") + condition(*s.exprs[i]) + ") {");
+                    line((i == 0 ? "if (" + condition(*s.exprs[i]) : "} else if (" + conditionAt(*s.exprs[i])) + ") {");
                 else
                     line("} else {");
                 ++indent_;
@@ -460,7 +476,8 @@ void UnitEmitter::statement(const Stmt& s) {
             return;
         }
         case StmtKind::While:
-            line("while (" + condition(*s.value) + ") {");
+            // The condition evaluated again after the body reports the While line.
+            line("while (" + conditionAt(*s.value) + ") {");
             loopBody(s.body, "");
             line("}");
             return;
@@ -577,10 +594,12 @@ void UnitEmitter::selectStatement(const Stmt& s) {
         if (t.base == BaseType::Object) return "__tbObjCompare(TB_PTR(" + subject.cname + "), TB_PTR(" + v + ")) == 0";
         return subject.cname + " == " + v;
     };
+    // The values of a Case report the Case line.
     auto anyOf = [&](const std::vector<ExprPtr>& values) {
+        sourceLine(values[0]->at);
         std::string c;
         for (const ExprPtr& v : values) c += (c.empty() ? "" : " || ") + match(*v);
-        return c;
+        return options_.debug ? "(" + debugHook(values[0]->at) + ", " + c + ")" : c;
     };
     size_t branches = s.blocks.size();
     if (t.base == BaseType::String) {
@@ -661,6 +680,7 @@ void UnitEmitter::forStatement(const Stmt& s) {
     line("} else {");
     ++indent_;
     lastLine_ = -1;  // the copy of the body needs its line directives again
+    sourceLine(s.at);
     loop();
     --indent_;
     line("}");
@@ -687,7 +707,10 @@ std::string UnitEmitter::functionPrototype(const Function& f) {
 void UnitEmitter::emitFunction(const Function& f) {
     fn_ = &f;
     lastLine_ = -1;
-    body_ << "\n" << functionPrototype(f) << " {\n";
+    body_ << "\n";
+    sourceLine(f.at);
+    body_ << functionPrototype(f) << " {\n";
+    directiveFresh_ = false;  // the prologue's lines repeat the function's line
     for (const auto& v : f.locals) {
         if (v->storage == Storage::Param && v->type.base != BaseType::Object) continue;
         std::string type = v->vectorCount ? "uint32_t" : cType(v->type);
@@ -753,7 +776,7 @@ std::string UnitEmitter::declarations() {
 std::string UnitEmitter::finish() {
     std::string body = body_.str();
     std::string debugHelpers = options_.debug
-        ? "static inline uint32_t tb_nn(uint32_t o) { if (__builtin_expect(o == 0, 0)) __tbNullObjEx(); return o; }\n" : "";
+        ? "#define tb_nn(o) ({ uint32_t tb_o_ = (o); if (__builtin_expect(tb_o_ == 0, 0)) __tbNullObjEx(); tb_o_; })\n" : "";
     return std::string(cPrelude()) + debugHelpers + declarations() + topLevel_ + body;
 }
 

@@ -64,7 +64,13 @@ private:
     void block(const Block& b);
     void loopBody(const Block& b, const std::string& exitFixup);
     void statement(const Stmt& s);
+    // The statement at `at` starts: its line directive and, in debug builds, the statement hook.
     void lineDirective(const Location& at);
+    // The line directive alone, for the C lines that follow.
+    void sourceLine(const Location& at);
+    std::string debugHook(const Location& at);
+    // A condition evaluated apart from its statement's start (ElseIf, While again), reporting its own line.
+    std::string conditionAt(const Expr& e);
     void selectStatement(const Stmt& s);
     bool appendInPlace(const Expr& target, const Expr& value);
     void forStatement(const Stmt& s);
@@ -83,6 +89,7 @@ private:
     int indent_ = 1;
     int lastLine_ = -1;
     int lastFile_ = -1;
+    bool directiveFresh_ = false;  // a line directive was just written
     int labels_ = 0;
     int temporaries_ = 0;
     bool usesData_ = false;

@@ -1,6 +1,11 @@
 // tarsk compile, and the source forms of tarsk run and tarsk build.
-#include <cstdio>
+#include <fcntl.h>
 #include <strings.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "compiler/codegen/compile_program.h"
 #include "compiler/driver/driver_commands.h"
@@ -60,7 +65,19 @@ bool parseSourceArguments(const Arguments& args, bool takesOutput, SourceArgumen
     return !parsed.input.empty() && (!takesOutput || !parsed.output.empty());
 }
 
+// "cannot read nofile.tb: No such file or directory" for a program file that cannot be read.
+bool readable(const std::string& path) {
+    int file = open(path.c_str(), O_RDONLY);
+    char first;
+    bool ok = file >= 0 && read(file, &first, 1) >= 0;
+    int reason = errno;
+    if (file >= 0) close(file);
+    if (!ok) fail("cannot read " + path + ": " + std::strerror(reason));
+    return ok;
+}
+
 bool compileSource(const SourceArguments& parsed, std::vector<uint8_t>& image) {
+    if (!readable(parsed.input)) return false;
     compiler::CompileResult result = compiler::compileProgram(parsed.input, runtimeCommands(), parsed.options);
     if (!result.ok) {
         std::fprintf(stderr, "%s\n", result.error.c_str());

@@ -20,17 +20,27 @@ const Subcommand kSubcommands[] = {
     {"commands", tarsk::commandsCommand, "commands [--c-header]            list every registered command"},
 };
 
-int usage() {
-    std::fputs("usage: tarsk COMMAND ...\n", stderr);
-    for (const Subcommand& s : kSubcommands) std::fprintf(stderr, "  tarsk %s\n", s.usage);
-    return 2;
+bool isHelp(const char* argument) { return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0; }
+
+// Asked for, the usage goes to standard output and the tool succeeds.
+int usage(FILE* out, int status) {
+    std::fputs("usage: tarsk COMMAND ...\n", out);
+    for (const Subcommand& s : kSubcommands) std::fprintf(out, "  tarsk %s\n", s.usage);
+    return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return usage();
-    for (const Subcommand& s : kSubcommands)
-        if (std::strcmp(argv[1], s.name) == 0) return s.run(tarsk::Arguments(argv + 2, argv + argc));
-    return usage();
+    if (argc < 2) return usage(stderr, 2);
+    if (isHelp(argv[1])) return usage(stdout, 0);
+    for (const Subcommand& s : kSubcommands) {
+        if (std::strcmp(argv[1], s.name) != 0) continue;
+        if (argc > 2 && isHelp(argv[2])) {
+            std::printf("usage: tarsk %s\n", s.usage);
+            return 0;
+        }
+        return s.run(tarsk::Arguments(argv + 2, argv + argc));
+    }
+    return usage(stderr, 2);
 }

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "compiler/frontend/lexer.h"
+#include "compiler/frontend/nearest_name.h"
 
 namespace tarsk::compiler {
 
@@ -735,8 +736,8 @@ private:
             return;
         }
         if (constantMode_) fail(e.at, "'" + e.text + "' is not a constant");
-        if (p_.functionsByName.count(e.name) || commands_.find(e.name) || p_.libFunctionsByName.count(e.name))
-            fail(e.at, "'" + e.text + "' is a function: call it with parentheses, as " + e.text + "()");
+        // A name without parentheses is a variable, even when a command or function has
+        // the same name: "left = 1", "size = size() + 1".
         if (p_.arraysByName.count(e.name)) fail(e.at, "'" + e.text + "' is an array: give its indices, as " + e.text + "(...)");
         // First use of a name declares a local variable of the main program or the function.
         Variable* v = addLocal(*fn_, e.name, e.text, resolve(e.annotation), Storage::Local, e.at);
@@ -908,8 +909,18 @@ private:
         }
         if (findVariable(e.name)) fail(e.at, "'" + e.text + "' is a variable, not a function or an array");
         if (statement && e.args.empty())
-            fail(e.at, "expected a statement, found '" + e.text + "': not a command or function (assign a variable with '=')");
-        fail(e.at, "unknown function, array or command '" + e.text + "'");
+            fail(e.at, "expected a statement, found '" + e.text + "': not a command or function (assign a variable with '=')" + suggestion(e.text));
+        fail(e.at, "unknown function, array or command '" + e.text + "'" + suggestion(e.text));
+    }
+
+    // " (did you mean TurnEntity?)" for a name close to a known callable one.
+    std::string suggestion(const std::string& written) {
+        std::vector<std::string> names = commands_.shownNames();
+        for (const auto& f : p_.functions) names.push_back(f->shown);
+        for (const auto& [name, lf] : p_.libFunctionsByName) names.push_back(lf->shown);
+        for (const auto& a : p_.arrays) names.push_back(a->shown);
+        std::string nearest = nearestName(written, names);
+        return nearest.empty() ? "" : " (did you mean " + nearest + "?)";
     }
 
     void checkArgumentCount(const Expr& e, size_t required, size_t all, const std::string& what) {

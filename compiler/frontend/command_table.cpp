@@ -82,6 +82,12 @@ bool CommandTable::add(std::string_view signature) {
     return true;
 }
 
+std::vector<std::string> CommandTable::shownNames() const {
+    std::vector<std::string> names;
+    for (const auto& [name, command] : commands_) names.push_back(command.shown);
+    return names;
+}
+
 const Command* CommandTable::find(const std::string& lowerName) const {
     auto found = commands_.find(lowerName);
     return found == commands_.end() ? nullptr : &found->second;

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "compiler/frontend/program.h"
 
@@ -17,6 +18,8 @@ public:
     bool add(std::string_view signature);
     const Command* find(const std::string& lowerName) const;
     size_t size() const { return commands_.size(); }
+    // Every command's name as shown.
+    std::vector<std::string> shownNames() const;
 
 private:
     std::map<std::string, Command> commands_;

@@ -218,6 +218,22 @@ private:
         return false;
     }
 
+    // The end of some block (Next, Wend, End Function, ...) at the start of a statement, as written.
+    std::string otherBlockEnd() const {
+        static const std::set<std::string> kEnds = {"next", "wend", "endif", "until", "forever", "case", "default", "else", "elseif"};
+        if (peek().kind != TokenKind::Identifier) return "";
+        if (kEnds.count(peek().lower)) return peek().text;
+        if (word("end") && (word("if", 1) || word("function", 1) || word("select", 1) || word("type", 1)))
+            return peek().text + " " + peek(1).text;
+        return "";
+    }
+
+    static std::string blockName(const Token& opener) {
+        for (const char* name : {"If", "While", "For", "Repeat", "Select", "Function"})
+            if (opener.lower == lowerCase(name)) return name;
+        return opener.text;
+    }
+
     Block block(const std::vector<std::string>& ends, const std::string& shownEnd, const Token& opener) {
         Block body;
         for (;;) {
@@ -227,6 +243,9 @@ private:
             if (atTerminator(ends)) return body;
             if (word("function") || word("type") || word("include"))
                 throw CompileError(peek().at, "expected " + shownEnd + " before " + describe(peek()));
+            if (std::string other = otherBlockEnd(); !other.empty())
+                throw CompileError(peek().at, "expected " + shownEnd + " before '" + other + "': the " + blockName(opener) +
+                                                  " of line " + std::to_string(opener.at.line) + " is still open");
             body.push_back(parseStatement());
             endStatement();
         }
@@ -390,6 +409,8 @@ private:
         target->name = var.lower;
         target->text = var.text;
         target->annotation = typeSpec(var);
+        if (atSymbol("(") || atSymbol("[") || atSymbol("\\"))
+            throw CompileError(var.at, "the loop variable must be a plain variable, not an array element, vector element or field");
         expectSymbol("=", "'=' after the loop variable");
         std::unique_ptr<Stmt> s;
         if (word("each")) {

@@ -10,6 +10,7 @@
 #include "compiler/frontend/analyzer.h"
 #include "compiler/frontend/library_declarations.h"
 #include "compiler/frontend/parser.h"
+#include "runtime/io/path_resolution.h"
 
 namespace tarsk::compiler {
 namespace fs = std::filesystem;
@@ -23,6 +24,7 @@ bool readText(const std::string& path, std::string& text) {
     contents << in.rdbuf();
     if (in.bad()) return false;
     text = contents.str();
+    if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);  // a UTF-8 byte-order mark
     return true;
 }
 
@@ -54,9 +56,8 @@ std::unique_ptr<Program> loadProgram(SourceFiles& files, const std::string& main
     int mainFile = files.add(mainPath, std::move(text));
     std::set<std::string> included = {identity(mainPath)};
     IncludeLoader loader = [&](const std::string& name, const Location& at) {
-        std::string written = name;
-        std::replace(written.begin(), written.end(), '\\', '/');
-        fs::path path = fs::path(files[at.file].path).parent_path() / written;
+        // Included names follow the rules of the file commands: either separator, any case.
+        fs::path path = resolvePath((fs::path(files[at.file].path).parent_path() / normalizedPath(name)).string());
         if (!included.insert(identity(path)).second) return -1;
         std::string contents;
         if (!readText(path.string(), contents)) throw CompileError(at, "cannot read the included file '" + name + "'");

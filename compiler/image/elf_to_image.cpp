@@ -123,7 +123,7 @@ bool elfToImage(std::span<const uint8_t> data, ModuleImage& image, std::string& 
     std::vector<int32_t> placed(sections.size(), -1);
     std::vector<uint8_t>& code = image.code;
     code.assign(kJumpSize, 0x90);
-    size_t unwind = 0;
+    size_t unwind = 0, lines = 0;
     auto place = [&](size_t index) {
         const Elf64_Shdr& s = sections[index];
         int32_t offset = alignUp(int32_t(code.size()), s.sh_addralign);
@@ -150,6 +150,10 @@ bool elfToImage(std::span<const uint8_t> data, ModuleImage& image, std::string& 
             unwind = i;
             continue;
         }
+        if (name == kLineTableSection) {
+            lines = i;
+            continue;
+        }
         place(i);
     }
     // Common symbols get space of their own after the sections.
@@ -164,6 +168,11 @@ bool elfToImage(std::span<const uint8_t> data, ModuleImage& image, std::string& 
         place(unwind);
         code.resize(code.size() + 4, 0);  // zero-length entry ends the table
         image.defined.push_back({std::string(kUnwindTableSymbol), placed[unwind]});
+    }
+    if (lines) {
+        place(lines);
+        code.resize(code.size() + 12, 0);  // zero entry ends the table
+        image.defined.push_back({std::string(kLineTableSymbol), placed[lines]});
     }
     if (code.size() > size_t(INT32_MAX) - 4096) {
         error = "program too large";

@@ -20,13 +20,14 @@ protected:
     ~DebugMonitor() = default;  // not destroyed through the interface; keeps the eight slots
 };
 
-// Shows runtime errors in an "Error!" box (standard error when there is no display);
-// ignores everything else.
+// Shows runtime errors, with their source file and line, in an "Error!" box (standard
+// error when there is no display); ignores everything else.
 DebugMonitor* defaultMonitor();
 
 // Writes log lines to standard output and runtime errors to standard error as
-// "Runtime error: <message>", or "Runtime error: <file>:<line>: <message>" once
-// debug-compiled code has reported a statement; remembers whether an error was reported.
+// "Runtime error: <file>:<line>: <message>" when the program's line table or
+// debug-compiled code places the error, else "Runtime error: <message>"; remembers
+// whether an error was reported.
 class ConsoleMonitor final : public DebugMonitor {
 public:
     void resumed() override {}

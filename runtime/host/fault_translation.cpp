@@ -3,9 +3,14 @@
 #include <pthread.h>
 #include <sys/mman.h>
 #include <ucontext.h>
+#include <unwind.h>
 #include <xmmintrin.h>
 
 #include <cstdint>
+#include <iterator>
+#include <utility>
+
+#include "runtime/host/source_lines.h"
 
 namespace tarsk {
 namespace {
@@ -15,9 +20,53 @@ constexpr int kSignals[4] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 constexpr size_t kAltStackSize = 256 * 1024;
 // A fault this close to the stack pointer is taken as a stack overflow.
 constexpr uintptr_t kStackOverflowReach = 64 * 1024;
+constexpr const char* kStackOverflow = "Stack overflow!";
+
+// Stack left below a frame that a stack overflow throws from.
+constexpr uintptr_t kThrowRoom = 64 * 1024;
 
 pthread_t programThread;
 bool translating = false;
+
+[[noreturn]] __attribute__((noinline)) void throwStackOverflow() { throw ProcessorFault{kStackOverflow}; }
+
+// The callee-saved registers: DWARF numbers and their places in the machine context.
+constexpr std::pair<int, int> kCalleeSaved[] = {{3, REG_RBX}, {6, REG_RBP}, {12, REG_R12}, {13, REG_R13}, {14, REG_R14}, {15, REG_R15}};
+
+// A call into runtime code from a program frame, far enough above the fault to throw from.
+struct ResumePoint {
+    uintptr_t above;     // the lowest acceptable address of the return address
+    uintptr_t calleeCfa = 0;
+    uintptr_t slot = 0;  // where the call's return address into program code lies
+    uintptr_t saved[std::size(kCalleeSaved)] = {};  // the program frame's callee-saved registers
+};
+
+_Unwind_Reason_Code findResumePoint(_Unwind_Context* context, void* argument) {
+    auto* point = static_cast<ResumePoint*>(argument);
+    int beforeInstruction = 0;
+    uintptr_t ip = _Unwind_GetIPInfo(context, &beforeInstruction);
+    uintptr_t calleeCfa = point->calleeCfa;
+    point->calleeCfa = _Unwind_GetCFA(context);
+    if (beforeInstruction || !calleeCfa || !inProgramCode(ip) || calleeCfa - 8 < point->above) return _URC_NO_REASON;
+    point->slot = calleeCfa - 8;
+    for (size_t i = 0; i < std::size(kCalleeSaved); ++i) point->saved[i] = _Unwind_GetGR(context, kCalleeSaved[i].first);
+    return _URC_END_OF_STACK;
+}
+
+// A stack overflow in runtime code (a command, the event pump under the debug hook) is
+// thrown from a program frame instead, as if that frame had called the thrower: runtime
+// code need not unwind from any instruction, and the throw has stack to run on.
+bool resumeInProgram(ucontext_t* context) {
+    if (inProgramCode(uintptr_t(context->uc_mcontext.gregs[REG_RIP]))) return false;
+    ResumePoint point{uintptr_t(context->uc_mcontext.gregs[REG_RSP]) + kThrowRoom};
+    _Unwind_Backtrace(findResumePoint, &point);
+    if (!point.slot) return false;
+    // The frames skipped may have changed registers that the program frame's callers keep.
+    for (size_t i = 0; i < std::size(kCalleeSaved); ++i) context->uc_mcontext.gregs[kCalleeSaved[i].second] = greg_t(point.saved[i]);
+    context->uc_mcontext.gregs[REG_RSP] = greg_t(point.slot);
+    context->uc_mcontext.gregs[REG_RIP] = greg_t(reinterpret_cast<uintptr_t>(throwStackOverflow));
+    return true;
+}
 
 const char* messageFor(int signal, const siginfo_t* info, const ucontext_t* context) {
     switch (signal) {
@@ -25,7 +74,7 @@ const char* messageFor(int signal, const siginfo_t* info, const ucontext_t* cont
             auto address = reinterpret_cast<uintptr_t>(info->si_addr);
             auto stack = uintptr_t(context->uc_mcontext.gregs[REG_RSP]);
             if (address + kStackOverflowReach >= stack && address <= stack + kStackOverflowReach)
-                return "Stack overflow!";
+                return kStackOverflow;
             return "Memory access violation";
         }
         case SIGBUS: return "Memory access violation";
@@ -45,7 +94,11 @@ void onFault(int signal, siginfo_t* info, void* context) {
         sigaction(signal, &action, nullptr);
         return;
     }
-    throw ProcessorFault{messageFor(signal, info, static_cast<ucontext_t*>(context))};
+    auto* machine = static_cast<ucontext_t*>(context);
+    rememberErrorPlace(currentPlace(uintptr_t(machine->uc_mcontext.gregs[REG_RIP])));
+    const char* message = messageFor(signal, info, machine);
+    if (message == kStackOverflow && resumeInProgram(machine)) return;
+    throw ProcessorFault{message};
 }
 
 }  // namespace

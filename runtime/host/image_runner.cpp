@@ -3,6 +3,7 @@
 #include "runtime/host/message_box.h"
 #include "runtime/host/module_image.h"
 #include "runtime/host/runtime_interface.h"
+#include "runtime/host/source_lines.h"
 
 extern "C" char __executable_start;  // the executable's first byte, its instance handle
 
@@ -16,7 +17,9 @@ int runModuleImage(std::span<const uint8_t> image, const std::string& arguments,
         showMessageBox({"", linkFailureMessage(linked), false, false, nullptr});
         return linked.status == LinkStatus::BadImage ? -1 : 0;
     }
+    setProgramLines(linked.base, linked.size, linked.lineTable);
     runtime->runProgram(linked.base, arguments.c_str(), monitor);
+    setProgramLines(nullptr, 0, nullptr);
     runtime->detach();
     return 0;
 }

@@ -179,6 +179,8 @@ LinkResult loadModuleImage(std::span<const uint8_t> data, const SymbolTable& run
     }
     if (auto unwind = module.find(kUnwindTableSymbol); unwind != module.end())
         __register_frame(reinterpret_cast<void*>(uintptr_t(unwind->second)));
+    if (auto lines = module.find(kLineTableSymbol); lines != module.end())
+        result.lineTable = reinterpret_cast<const void*>(uintptr_t(lines->second));
     result.status = LinkStatus::Linked;
     return result;
 }

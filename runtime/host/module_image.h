@@ -44,6 +44,7 @@ struct LinkResult {
     LinkStatus status;
     void* base = nullptr;     // the loaded image, when linked
     size_t size = 0;
+    const void* lineTable = nullptr;  // its line table (symbol "__LINES"), when it has one
     std::string missingSymbol;
 };
 
@@ -54,6 +55,9 @@ LinkResult loadModuleImage(std::span<const uint8_t> data, const SymbolTable& run
 
 // The name under which an image carries its unwind tables.
 inline constexpr std::string_view kUnwindTableSymbol = "__EH_FRAME";
+// The name of its line table: entries of three 32-bit words (code address, line, address
+// of the file name), ended by a zero entry.
+inline constexpr std::string_view kLineTableSymbol = "__LINES";
 
 // The messages of a failed load.
 std::string linkFailureMessage(const LinkResult& result);

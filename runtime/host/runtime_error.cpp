@@ -1,6 +1,7 @@
 #include "runtime/host/runtime_error.h"
 
 #include "runtime/host/gx_host.h"
+#include "runtime/host/source_lines.h"
 
 namespace tarsk {
 
@@ -8,6 +9,7 @@ bool debugChecks = false;
 
 void runtimeError(const char* message) {
     if (message) {
+        rememberErrorPlace(currentPlace());
         if (gxHost* host = currentHost()) host->showError(message);
     }
     throw tbEx{message};

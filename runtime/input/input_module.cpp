@@ -1,5 +1,6 @@
 // The input commands: keyboard, mouse and joysticks.
 #include <cmath>
+#include <optional>
 
 #include "runtime/host/gx_host.h"
 #include "runtime/host/registry.h"
@@ -15,7 +16,16 @@ constexpr int32_t kWaitStepMillis = 20;
 constexpr float kDirectionThreshold = 0.33333334f;
 
 gxInput* input = nullptr;
-int32_t lastMouseX = 0, lastMouseY = 0, lastMouseZ = 0;
+// Where the speeds were last read. The pointer starts wherever it is, so its first reading
+// measures from there; the wheel starts at 0.
+std::optional<int32_t> lastMouseX, lastMouseY;
+std::optional<int32_t> lastMouseZ = 0;
+
+int32_t speed(std::optional<int32_t>& last, int32_t now) {
+    int32_t moved = now - last.value_or(now);
+    last = now;
+    return moved;
+}
 
 gxDevice& keyboard() {
     input->updateKeyboardAndMouse();
@@ -73,21 +83,9 @@ int32_t _fwaitmouse() {
 int32_t _fmousex() { return int32_t(mouse().axis(0)); }
 int32_t _fmousey() { return int32_t(mouse().axis(1)); }
 int32_t _fmousez() { return mouseZ(); }
-int32_t _fmousexspeed() {
-    int32_t x = int32_t(mouse().axis(0)), speed = x - lastMouseX;
-    lastMouseX = x;
-    return speed;
-}
-int32_t _fmouseyspeed() {
-    int32_t y = int32_t(mouse().axis(1)), speed = y - lastMouseY;
-    lastMouseY = y;
-    return speed;
-}
-int32_t _fmousezspeed() {
-    int32_t z = mouseZ(), speed = z - lastMouseZ;
-    lastMouseZ = z;
-    return speed;
-}
+int32_t _fmousexspeed() { return speed(lastMouseX, int32_t(mouse().axis(0))); }
+int32_t _fmouseyspeed() { return speed(lastMouseY, int32_t(mouse().axis(1))); }
+int32_t _fmousezspeed() { return speed(lastMouseZ, mouseZ()); }
 void _fflushmouse() { mouse().flush(); }
 void _fmovemouse(int32_t x, int32_t y) {
     lastMouseX = x;
@@ -184,7 +182,8 @@ bool input_create() {
     gxHost* host = currentHost();
     input = new gxInput(*host);
     host->setInput(input);
-    lastMouseX = lastMouseY = lastMouseZ = 0;
+    lastMouseX = lastMouseY = std::nullopt;
+    lastMouseZ = 0;
     return true;
 }
 

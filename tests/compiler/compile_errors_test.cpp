@@ -24,6 +24,8 @@ std::string compileError(const std::string& source) {
     fs::path file = folder / "prog.tb";
     std::ofstream(file) << source;
     std::ofstream(folder / "part.tb") << "Function twice(n)\n  Return n * 2\nEnd Function\nx = = 1\n";
+    fs::create_directories(folder / "sub");
+    std::ofstream(folder / "sub" / "helpers.tb") << "y = = 2\n";
     CommandTable commands;
     for (const char* signature : {"DebugLog$text", "%MilliSecs", "#Rnd#from#to=0", "$Left$string%count", "End"})
         commands.add(signature);
@@ -49,6 +51,8 @@ const ErrorCase kLexical[] = {
     {"x = 99999999999\n", "prog.tb:1:5: error: integer literal too large: 99999999999"},
     {"x = 12abc\n", "prog.tb:1:5: error: malformed number '12a'"},
     {"x = $123456789\n", "prog.tb:1:5: error: integer literal too large: $123456789"},
+    // A UTF-8 byte-order mark before the first line is skipped.
+    {"\xEF\xBB\xBFx = 1 @\n", "prog.tb:1:7: error: unexpected character '@'"},
 };
 INSTANTIATE_TEST_SUITE_P(Lexical, CompileErrors, ::testing::ValuesIn(kLexical));
 
@@ -77,6 +81,13 @@ const ErrorCase kSyntax[] = {
     {"Include \"part.tb\"\n", "part.tb:4:5: error: expected an expression, found '='"},
     {"Repeat\nx = 1\n", "prog.tb:1:1: error: 'Repeat' has no Until or Forever"},
     {"Next\n", "prog.tb:1:1: error: expected a statement, found keyword 'Next'"},
+    // Included names follow the file rules: either separator, any case.
+    {"Include \"SUB\\Helpers.TB\"\n", "sub/helpers.tb:1:5: error: expected an expression, found '='"},
+    // A block closed by the end of another names the block still open.
+    {"While 1\nDebugLog 1\nNext\n", "prog.tb:3:1: error: expected Wend before 'Next': the While of line 1 is still open"},
+    {"While 1\nIf 1\nDebugLog 1\nWend\n", "prog.tb:4:1: error: expected EndIf before 'Wend': the If of line 2 is still open"},
+    {"Function f()\nFor i = 1 To 2\nEnd Function\n", "prog.tb:3:1: error: expected Next before 'End Function': the For of line 2 is still open"},
+    {"Select 1\nCase 1\nRepeat\nCase 2\nEnd Select\n", "prog.tb:4:1: error: expected Until or Forever before 'Case': the Repeat of line 3 is still open"},
 };
 INSTANTIATE_TEST_SUITE_P(Syntax, CompileErrors, ::testing::ValuesIn(kSyntax));
 
@@ -85,11 +96,12 @@ const ErrorCase kSemantic[] = {
     {"x = y(3)\n", "prog.tb:1:5: error: unknown function, array or command 'y'"},
     {"Frobnicate 1, 2\n", "prog.tb:1:1: error: unknown function, array or command 'Frobnicate'"},
     {"Frobnicate\n", "prog.tb:1:1: error: expected a statement, found 'Frobnicate': not a command or function (assign a variable with '=')"},
+    {"DebugLig \"a\"\n", "prog.tb:1:1: error: unknown function, array or command 'DebugLig' (did you mean DebugLog?)"},
+    {"x = MiliSecs()\n", "prog.tb:1:5: error: unknown function, array or command 'MiliSecs' (did you mean MilliSecs?)"},
     {"DebugLog\n", "prog.tb:1:1: error: too few arguments for command DebugLog: expected 1, found 0"},
     {"DebugLog 1, 2\n", "prog.tb:1:13: error: too many arguments for command DebugLog: it takes 1"},
     {"x = Rnd()\n", "prog.tb:1:5: error: too few arguments for command Rnd: expected at least 1, found 0"},
     {"x = DebugLog(\"a\")\n", "prog.tb:1:5: error: 'DebugLog' gives no result, but the value assigned to 'x' needs an integer"},
-    {"x = MilliSecs\n", "prog.tb:1:5: error: 'MilliSecs' is a function: call it with parentheses, as MilliSecs()"},
     {"a = 1\na$ = \"x\"\n", "prog.tb:2:1: error: 'a' is an integer, not a string"},
     {"Const C = 3\nC = 4\n", "prog.tb:2:1: error: cannot assign to constant 'C'"},
     {"Const C = MilliSecs()\n", "prog.tb:1:11: error: 'MilliSecs' is not a constant"},
@@ -114,6 +126,8 @@ const ErrorCase kSemantic[] = {
     {"Dim a(3)\nDim a(3, 4)\n", "prog.tb:2:5: error: array a has 1 dimensions, not 2"},
     {"Dim a(3)\nx = a(1, 2)\n", "prog.tb:2:5: error: array a has 1 dimensions, but 2 indices are given"},
     {"Dim a(3)\nx = a\n", "prog.tb:2:5: error: 'a' is an array: give its indices, as a(...)"},
+    {"Dim a(3)\nFor a(1) = 1 To 2\nNext\n", "prog.tb:2:5: error: the loop variable must be a plain variable, not an array element, vector element or field"},
+    {"Type T\nField x\nEnd Type\nDim a.T(3)\nFor a(0) = Each T\nNext\n", "prog.tb:5:5: error: the loop variable must be a plain variable, not an array element, vector element or field"},
     {"For s$ = 1 To 2\nNext\n", "prog.tb:1:5: error: the For variable must be an integer or a float, not a string"},
     {"n = 2\nFor i = 1 To 5 Step n\nNext\n", "prog.tb:2:21: error: expected a constant Step"},
     {"Type P\nField x\nEnd Type\nFor p.P = Each Q\nNext\n", "prog.tb:4:1: error: unknown type 'Q'"},

@@ -126,6 +126,18 @@ TEST(WindowRoad, KeysHeldAndQueued) {
     });
 }
 
+TEST(WindowRoad, FirstMouseSpeedReadingIsZero) {
+    runWithInput([] {
+        showGraphics(kWindowed, 640, 480, 640, 480);
+        motion(130, 90);
+        EXPECT_EQ(_fmousexspeed(), 0);
+        EXPECT_EQ(_fmouseyspeed(), 0);
+        motion(140, 80);
+        EXPECT_EQ(_fmousexspeed(), 10);
+        EXPECT_EQ(_fmouseyspeed(), -10);
+    });
+}
+
 TEST(WindowRoad, MousePositionsButtonsAndWheel) {
     runWithInput([] {
         // A scaled window twice the graphics size.

@@ -1,5 +1,6 @@
 // The text console on the front buffer: Write, Print (scrolling at the bottom) and the
-// Input line editor.
+// Input line editor. Without a display the console is standard output and input.
+#include <cstdio>
 #include <string>
 
 #include "runtime/graphics/graphics_state.h"
@@ -8,6 +9,7 @@
 #include "runtime/graphics/text/gx_font.h"
 #include "runtime/graphics/text/text_commands.h"
 #include "runtime/host/gx_host.h"
+#include "runtime/host/message_box.h"
 #include "runtime/host/runtime_error.h"
 #include "runtime/input/gx_input.h"
 #include "runtime/input/key_characters.h"
@@ -90,7 +92,14 @@ private:
     bool restored_ = false;
 };
 
-void write(const std::string& text, bool newLine) {
+// Without a display, console text goes to standard output as well.
+void writeTerminal(const std::string& text, bool newLine) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (newLine) std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void drawLine(const std::string& text, bool newLine) {
     Console console;
     console.scroll();
     console.front().drawText(state().textX, state().textY, text);
@@ -101,6 +110,26 @@ void write(const std::string& text, bool newLine) {
         state().textX += console.font()->stringWidth(text);
     }
     console.finish();
+}
+
+void write(const std::string& text, bool newLine) {
+    if (displayConfigured()) {
+        drawLine(text, newLine);
+        return;
+    }
+    writeTerminal(text, newLine);
+    if (state().display) drawLine(text, newLine);
+}
+
+// Input without a display: the prompt on standard output, a line from standard input
+// (empty at its end), both shown on the console when there is one.
+std::string terminalLine(const std::string& prompt) {
+    writeTerminal(prompt, false);
+    std::string line;
+    for (int c; (c = std::fgetc(stdin)) != EOF && c != '\n';) line += char(c);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (state().display) drawLine(prompt + line, true);
+    return line;
 }
 
 // The line being edited and its block cursor on the front buffer.
@@ -194,6 +223,7 @@ private:
 };
 
 std::string inputLine(const std::string& prompt) {
+    if (!displayConfigured()) return terminalLine(prompt);
     Console console;
     console.scroll();
     gxCanvas& front = console.front();
