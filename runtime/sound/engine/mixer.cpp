@@ -10,6 +10,15 @@ constexpr size_t kPullFrames = 1024;
 constexpr int kPhaseBits = Channel::MixState::kPhaseBits;
 constexpr uint64_t kPhaseOne = uint64_t{1} << kPhaseBits;
 
+// Two floats (a stereo frame) in one register.
+using Pair = float __attribute__((vector_size(8)));
+Pair loadPair(const float* p) {
+  Pair v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+void storePair(float* p, Pair v) { std::memcpy(p, &v, sizeof v); }
+
 // The fraction of a phase as a float: its top 24 bits, which a float holds exactly.
 float fraction(uint64_t phase) {
   return static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(phase) >> 8)) * (1.0f / (1 << 24));
@@ -114,13 +123,13 @@ bool Mixer::mixChannel(Channel& ch, float* out, size_t frames) {
         o[k * 2 + 1] += l * right;
       }
     } else {
+      // Both sides at once: the same operations per side as the mono loop.
+      const Pair gains = {left, right};
       uint64_t phase = m.phase;
       for (size_t k = 0; k < run; ++k, phase += step) {
         const float* a = buf + (phase >> kPhaseBits) * nc;
-        const float* b = a + nc;
-        float f = fraction(phase);
-        o[k * 2] += (a[0] + (b[0] - a[0]) * f) * left;
-        o[k * 2 + 1] += (a[1] + (b[1] - a[1]) * f) * right;
+        Pair first = loadPair(a), second = loadPair(a + nc), mixed = loadPair(o + k * 2);
+        storePair(o + k * 2, mixed + (first + (second - first) * fraction(phase)) * gains);
       }
     }
     m.phase += step * run;
