@@ -20,12 +20,22 @@ void reportHeapCalls(benchmark::State& state, uint64_t before) {
         benchmark::Counter(double(bench::heapCalls() - before), benchmark::Counter::kAvgIterations);
 }
 
-// A short string made, joined with another and released, as for every string expression.
+// A literal's constant, as compiled code gets it: made on the first use of its place.
+tbString* literal(tbString** slot, const char* text) {
+    if (!*slot) *slot = __tbStrLiteral(text);
+    return *slot;
+}
+
+// "name" + "42" made and released, as compiled code does for a string expression.
 void PooledShortStrings(benchmark::State& state) {
     stringsCreate();
+    tbString* name = nullptr;
+    tbString* number = nullptr;
     uint64_t before = bench::heapCalls();
     for (auto _ : state) {
-        tbString* joined = __tbStrConcat(__tbStrConst("name"), __tbStrConst("42"));
+        benchmark::DoNotOptimize(name);
+        benchmark::DoNotOptimize(number);
+        tbString* joined = __tbStrConcat(literal(&name, "name"), literal(&number, "42"));
         benchmark::DoNotOptimize(joined);
         __tbStrRelease(joined);
     }

@@ -20,6 +20,7 @@ tbString* __tbStrFromInt(int32_t v);
 float __tbStrToFloat(tbString* s);
 tbString* __tbStrFromFloat(float v);
 tbString* __tbStrConst(const char* text);
+tbString* __tbStrLiteral(const char* text);
 void __tbDebugStmt(int32_t line, int32_t file);
 tbObj* __tbObjNew(void* type);
 void __tbObjDelete(tbObj* o);
@@ -87,6 +88,12 @@ static inline void tb_sstore32(uint32_t* word, tbString* s) {
     tbString* old = (tbString*)(uintptr_t)*word;
     *word = (uint32_t)(uintptr_t)s;
     __tbStrRelease(old);
+}
+/* A string literal: one constant object per place in the code, made on first use.
+   Releasing it does nothing, so it can be handed to anything that consumes strings. */
+static inline tbString* tb_literal(tbString** slot, const char* text) {
+    if (__builtin_expect(*slot == 0, 0)) *slot = __tbStrLiteral(text);
+    return *slot;
 }
 /* Appends to a string variable's own object; the variable owns the result. */
 static inline void tb_append(tbString** variable, tbString* tail) {

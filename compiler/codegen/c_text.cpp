@@ -22,6 +22,10 @@ std::string cStringLiteral(const std::string& text) {
     return out + "\"";
 }
 
+std::string cStringConstant(const std::string& text) {
+    return "({ static tbString* tb_lit; tb_literal(&tb_lit, " + cStringLiteral(text) + "); })";
+}
+
 std::string cInt(int32_t value) {
     if (value == INT32_MIN) return "(-2147483647-1)";
     if (value < 0) return "(" + std::to_string(value) + ")";

@@ -112,14 +112,14 @@ std::string UnitEmitter::expr(const Expr& e) {
     switch (e.kind) {
         case ExprKind::Int: return cInt(e.intValue);
         case ExprKind::Float: return cFloat(e.floatValue);
-        case ExprKind::String: return "__tbStrConst(" + cStringLiteral(e.text) + ")";
+        case ExprKind::String: return cStringConstant(e.text);
         case ExprKind::Null: return "0u";
         case ExprKind::Name:
             if (e.constant) {
                 const Constant& c = *e.constant;
                 if (c.type.base == BaseType::Int) return cInt(c.intValue);
                 if (c.type.base == BaseType::Float) return cFloat(c.floatValue);
-                return "__tbStrConst(" + cStringLiteral(c.text) + ")";
+                return cStringConstant(c.text);
             }
             return load(place(e));
         case ExprKind::Call:
@@ -248,7 +248,7 @@ std::string UnitEmitter::call(const Expr& e) {
         for (size_t i = e.args.size(); i < c.params.size(); ++i) {
             const Command::Param& p = c.params[i];
             if (p.type.base == BaseType::String)
-                args.push_back("__tbStrConst(\"\")");
+                args.push_back(cStringConstant(""));
             else if (p.type.base == BaseType::Float)
                 args.push_back("((float)" + p.defaultText + ")");
             else
@@ -509,7 +509,7 @@ void UnitEmitter::statement(const Stmt& s) {
                 line("if (tb_gosp == 0) tb_fail(\"Return without Gosub\");");
                 line("goto *tb_gostack[--tb_gosp];");
             } else if (fn_->result.base == BaseType::String) {
-                line("{ tbString* tb_value = " + (s.value ? expr(*s.value) : "__tbStrConst(\"\")") + "; __tbStrRelease(tb_result); tb_result = tb_value; }");
+                line("{ tbString* tb_value = " + (s.value ? expr(*s.value) : cStringConstant("")) + "; __tbStrRelease(tb_result); tb_result = tb_value; }");
                 line("goto tb_exit;");
             } else {
                 if (s.value) line("tb_result = " + expr(*s.value) + ";");
@@ -735,7 +735,7 @@ void UnitEmitter::emitFunction(const Function& f) {
         else if (v->type.base == BaseType::String) line("__tbStrRelease(" + v->cname + ");");
         else line("__tbObjRelease(TB_PTR(" + v->cname + "));");
     }
-    if (f.result.base == BaseType::String) line("if (!tb_result) tb_result = __tbStrConst(\"\");");
+    if (f.result.base == BaseType::String) line("if (!tb_result) tb_result = " + cStringConstant("") + ";");
     if (f.result.base != BaseType::Void) line("return tb_result;");
     body_ << "}\n";
     fn_ = nullptr;

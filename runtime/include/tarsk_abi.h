@@ -31,12 +31,13 @@ tbString* __tbStrLoad(tbString** variable);          /* copy; empty when the var
 void __tbStrRelease(tbString* string);               /* null is ignored */
 void __tbStrStore(tbString** variable, tbString* string); /* releases the old value, takes ownership */
 int32_t __tbStrCompare(tbString* a, tbString* b);   /* -1, 0, 1; releases both */
-tbString* __tbStrConcat(tbString* a, tbString* b);  /* appends b to a in place, releases b, returns a */
+tbString* __tbStrConcat(tbString* a, tbString* b);  /* appends b to a in place (to a copy of a constant a), releases b, returns it */
 int32_t __tbStrToInt(tbString* string);
 tbString* __tbStrFromInt(int32_t value);
 float __tbStrToFloat(tbString* string);
 tbString* __tbStrFromFloat(float value);
 tbString* __tbStrConst(const char* text);           /* new object holding a copy */
+tbString* __tbStrLiteral(const char* text);         /* constant object holding a copy: releases leave it, it lives until the program ends */
 
 /* Type tags: one-word data objects holding 1 (int), 2 (float), 3 (string), 4 (C string) */
 extern int32_t __tbIntType, __tbFltType, __tbStrType, __tbCStrType;

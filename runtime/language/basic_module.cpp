@@ -28,6 +28,7 @@ void basic_link(Registrar add) {
     TARSK_ENTRY(_tbStrToFloat);
     TARSK_ENTRY(_tbStrFromFloat);
     TARSK_ENTRY(_tbStrConst);
+    TARSK_ENTRY(_tbStrLiteral);
 
     TARSK_ENTRY(_tbIntType);
     TARSK_ENTRY(_tbFltType);

@@ -24,6 +24,7 @@ void handlesReset() {
     handleOfObject.clear();
     objectOfHandle.clear();
     lastHandle = 0;
+    handlesGiven = false;
 }
 
 }  // namespace tarsk
@@ -37,6 +38,7 @@ int32_t __tbObjToHandle(tbObject* object) {
     auto [entry, added] = handleOfObject.try_emplace(object, 0);
     if (added) {
         entry->second = ++lastHandle;
+        handlesGiven = true;
         objectOfHandle.emplace(lastHandle, object);
     }
     return entry->second;

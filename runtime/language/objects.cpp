@@ -1,5 +1,7 @@
 #include "runtime/language/objects.h"
 
+#include <algorithm>
+
 #include "runtime/host/arena.h"
 #include "runtime/host/runtime_error.h"
 #include "runtime/language/object_counters.h"
@@ -40,11 +42,81 @@ void linkBefore(tbObject* record, tbObject* position) {
     position->prev = toWord(record);
 }
 
+// The free list is a stack linked through `next` alone, ending at the free sentinel:
+// New takes the record released last, whose memory is still in the cache.
+void pushFree(tbObjType* type, tbObject* record) {
+    record->next = type->free.next;
+    type->free.next = toWord(record);
+}
+
+// The fields New and Delete must visit: those holding vectors (allocated by New),
+// strings and objects (released by Delete), in field order. Every other field is
+// a plain word that New zeroes. Built on a type's first New and kept in its free
+// sentinel's `fields` word, which no walk reads (sentinels have no fields).
+struct FieldPlan {
+    struct Entry {
+        uint32_t index;
+        uint32_t tag;
+        uint32_t typeWord;
+    };
+    uint32_t vectorCount;
+    uint32_t count;
+    Entry* begin() { return reinterpret_cast<Entry*>(this + 1); }
+    Entry* end() { return begin() + count; }
+};
+
+FieldPlan* planOf(const tbObjType* type) { return fromWord<FieldPlan>(type->free.fields); }
+bool isVisited(uint32_t tag) { return tag == kStringTag || tag == kObjectTag || tag == kVectorTag; }
+
+void buildPlan(tbObjType* type) {
+    const uint32_t* types = fieldTypes(type);
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < type->fieldCount; ++i) count += isVisited(tagOf(types[i]));
+    auto* plan = static_cast<FieldPlan*>(arenaAlloc(sizeof(FieldPlan) + count * sizeof(FieldPlan::Entry)));
+    if (!plan) runtimeError("Out of memory");
+    FieldPlan::Entry* entry = plan->begin();
+    for (uint32_t i = 0; i < type->fieldCount; ++i) {
+        uint32_t tag = tagOf(types[i]);
+        if (!isVisited(tag)) continue;
+        *entry++ = {i, tag, types[i]};
+        plan->vectorCount += tag == kVectorTag;
+    }
+    plan->count = count;
+    type->free.fields = toWord(plan);
+}
+
+// The slow paths of New, kept out of line so that its common path saves no registers.
+[[gnu::noinline]] tbObject* withVectors(tbObject* object, FieldPlan* plan) {
+    uint32_t* fields = fieldWords(object);
+    for (const FieldPlan::Entry& entry : *plan)
+        if (entry.tag == kVectorTag) fields[entry.index] = vectorAlloc(fromWord<tbVecType>(entry.typeWord));
+    return object;
+}
+
 void addBlock(tbObjType* type) {
+    if (!type->free.fields) buildPlan(type);
     size_t size = recordSize(type);
     auto* block = static_cast<uint8_t*>(arenaAlloc(size * kBlockRecords));
     if (!block) runtimeError("Out of memory");
-    for (uint32_t i = 0; i < kBlockRecords; ++i) linkBefore(reinterpret_cast<tbObject*>(block + i * size), &type->free);
+    for (uint32_t i = kBlockRecords; i-- > 0;) pushFree(type, reinterpret_cast<tbObject*>(block + i * size));
+}
+
+// Releases and clears the fields that hold strings, objects and vectors.
+[[gnu::noinline]] void releaseFields(tbObject* object, FieldPlan* plan) {
+    uint32_t* fields = fieldWords(object);
+    for (const FieldPlan::Entry& entry : *plan) {
+        uint32_t value = fields[entry.index];
+        fields[entry.index] = 0;
+        if (entry.tag == kVectorTag)
+            vectorFree(value, fromWord<tbVecType>(entry.typeWord));
+        else
+            releaseValue(entry.tag, value);
+    }
+}
+
+[[gnu::noinline]] tbObject* newInNewBlock(tbObjType* type) {
+    addBlock(type);
+    return __tbObjNew(type);
 }
 
 void requireObject(const tbObject* object) {
@@ -92,39 +164,27 @@ using namespace tarsk;
 extern "C" {
 
 tbObject* __tbObjNew(tbObjType* type) {
-    if (type->free.next == toWord(&type->free)) addBlock(type);
+    if (type->free.next == toWord(&type->free)) return newInNewBlock(type);
     tbObject* object = nextOf(&type->free);
-    unlink(object);
+    type->free.next = object->next;
     uint32_t* fields = fieldWords(object);
-    const uint32_t* types = fieldTypes(type);
-    for (uint32_t i = 0; i < type->fieldCount; ++i) {
-        fields[i] = tagOf(types[i]) == kVectorTag ? vectorAlloc(fromWord<tbVecType>(types[i])) : 0;
-    }
+    std::fill_n(fields, type->fieldCount, 0u);
     object->fields = toWord(fields);
     object->type = toWord(type);
     object->references = 1;
     linkBefore(object, &type->used);
     ++activeObjectCount;
     ++unreleasedObjectCount;
-    return object;
+    FieldPlan* plan = planOf(type);
+    return plan->vectorCount ? withVectors(object, plan) : object;
 }
 
 void __tbObjDelete(tbObject* object) {
     if (!object || !object->fields) return;
-    tbObjType* type = typeOf(object);
-    uint32_t* fields = fieldWords(object);
-    const uint32_t* types = fieldTypes(type);
     object->fields = 0;
-    for (uint32_t i = 0; i < type->fieldCount; ++i) {
-        uint32_t tag = tagOf(types[i]);
-        uint32_t value = fields[i];
-        fields[i] = 0;
-        if (tag == kVectorTag)
-            vectorFree(value, fromWord<tbVecType>(types[i]));
-        else
-            releaseValue(tag, value);
-    }
-    forgetHandle(object);
+    FieldPlan* plan = planOf(typeOf(object));
+    if (plan->count) releaseFields(object, plan);
+    if (handlesGiven) forgetHandle(object);
     --activeObjectCount;
     __tbObjRelease(object);
 }
@@ -147,7 +207,7 @@ void __tbObjRelease(tbObject* object) {
     if (!object || --object->references != 0) return;
     tbObjType* type = typeOf(object);
     unlink(object);
-    linkBefore(object, &type->free);
+    pushFree(type, object);
     --unreleasedObjectCount;
 }
 

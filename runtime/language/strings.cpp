@@ -11,8 +11,10 @@ namespace {
 
 constexpr int kBlockRecords = 512;
 
-// Circular lists with sentinels: records in use, and released records in release order.
+// Circular lists with sentinels: records in use, constants, and released records in
+// release order.
 tbString inUse;
+tbString constants;
 tbString freeList;
 int32_t liveCount = 0;
 
@@ -30,6 +32,7 @@ void appendTo(tbString& list, tbString* record) {
 
 void ensureLists() {
     if (!inUse.next) inUse.next = inUse.prev = &inUse;
+    if (!constants.next) constants.next = constants.prev = &constants;
     if (!freeList.next) freeList.next = freeList.prev = &freeList;
 }
 
@@ -40,36 +43,49 @@ void addBlock() {
     for (int i = 0; i < kBlockRecords; ++i) appendTo(freeList, &block[i]);
 }
 
-tbString* take() {
+tbString* take(tbString& list) {
     ensureLists();
     if (freeList.next == &freeList) addBlock();
     tbString* record = freeList.next;
     unlink(record);
-    appendTo(inUse, record);
-    ++liveCount;
+    appendTo(list, record);
+    record->constant = false;
     return record;
+}
+
+void destroy(tbString* record) {
+    std::destroy_at(&record->text);
+    unlink(record);
+    appendTo(freeList, record);
 }
 
 }  // namespace
 
 tbString* stringNew(std::string_view text) {
-    tbString* record = take();
+    tbString* record = take(inUse);
     new (&record->text) std::string(text);
+    ++liveCount;
+    return record;
+}
+
+tbString* stringConstant(std::string_view text) {
+    tbString* record = take(constants);
+    new (&record->text) std::string(text);
+    record->constant = true;
     return record;
 }
 
 tbString* stringNew(const char* text) { return stringNew(std::string_view(text ? text : "")); }
 
 void stringRelease(tbString* record) {
-    if (!record) return;
-    std::destroy_at(&record->text);
-    unlink(record);
-    appendTo(freeList, record);
+    if (!record || record->constant) return;
+    destroy(record);
     --liveCount;
 }
 
 std::string stringTake(tbString* string) {
     if (!string) return {};
+    if (string->constant) return string->text;
     std::string text = std::move(string->text);
     stringRelease(string);
     return text;
@@ -85,6 +101,7 @@ void stringsCreate() {
 void stringsDestroy() {
     ensureLists();
     while (inUse.next != &inUse) stringRelease(inUse.next);
+    while (constants.next != &constants) destroy(constants.next);
 }
 
 }  // namespace tarsk
@@ -110,6 +127,7 @@ int32_t __tbStrCompare(tbString* a, tbString* b) {
 }
 
 tbString* __tbStrConcat(tbString* a, tbString* b) {
+    if (a->constant) a = stringNew(a->text);
     a->text.append(stringText(b));
     stringRelease(b);
     return a;
@@ -132,4 +150,6 @@ float __tbStrToFloat(tbString* string) {
 tbString* __tbStrFromFloat(float value) { return stringNew(floatToText(value)); }
 
 tbString* __tbStrConst(const char* text) { return stringNew(text); }
+
+tbString* __tbStrLiteral(const char* text) { return stringConstant(text ? text : ""); }
 }

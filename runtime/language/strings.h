@@ -11,17 +11,22 @@ struct tbString {
     std::string text;
     tbString* next;
     tbString* prev;
+    bool constant;  // a literal's object: releasing it does nothing, nothing changes its text
 };
 
 namespace tarsk {
 
 tbString* stringNew(std::string_view text = {});
 tbString* stringNew(const char* text);
+// Releases a string object; constants stay.
 void stringRelease(tbString* string);
+// A constant string object: it survives every release and lives until the pool is
+// destroyed. Code that would change a string's text copies a constant first.
+tbString* stringConstant(std::string_view text);
 inline std::string_view stringText(const tbString* string) {
     return string ? std::string_view(string->text) : std::string_view();
 }
-// Takes the text out of a string object and releases the object.
+// Takes the text out of a string object and releases the object (a constant keeps it).
 std::string stringTake(tbString* string);
 
 // A string argument of a command: released when the command returns.
@@ -38,7 +43,7 @@ private:
     tbString* string_;
 };
 
-// Number of live string objects.
+// Number of live string objects, constants not counted.
 int32_t liveStringCount();
 // Pool lifecycle (basic module create and destroy).
 void stringsCreate();

@@ -2,6 +2,8 @@
 // the offline output.
 #include <cmath>
 
+#include "sound/engine/mixer.h"
+#include "sound/engine/streams/push_channel.h"
 #include "support/bass_fixture.h"
 #include "support/measure.h"
 
@@ -129,6 +131,33 @@ TEST_F(MixerTest, CallbackStreamAsksForItsData) {
   EXPECT_EQ(counter.calls, 4);
   EXPECT_GT(all.size(), 0u);
   EXPECT_EQ(peak(all, 1), 0.25f);
+}
+
+// A ramp (frame i holds i, and -i on the right) played at a frequency whose step
+// is a multiple of 1/4 gives exact interpolated values, across the mixer's refills.
+TEST(MixerResampling, LinearRampIsExactAcrossRefills) {
+  struct Case { int channels; float frequency; double step; };
+  for (Case c : {Case{1, 36000, 0.75}, Case{2, 60000, 1.25}, Case{2, 48000, 1.0}}) {
+    SCOPED_TRACE(c.channels);
+    SCOPED_TRACE(c.frequency);
+    constexpr size_t kFrames = 5000;
+    std::vector<float> ramp(kFrames * c.channels);
+    for (size_t i = 0; i < kFrames; ++i)
+      for (int k = 0; k < c.channels; ++k) ramp[i * c.channels + k] = k ? -float(i) : float(i);
+    auto channel = std::make_shared<PushChannel>(48000, c.channels);
+    channel->push(ramp.data(), kFrames, true);
+    channel->frequency = c.frequency;
+    channel->state = ChannelState::Playing;
+    Mixer mixer(48000);
+    mixer.add(channel);
+    std::vector<float> out(3000 * 2);
+    for (size_t block = 0; block < out.size() / 2; block += 300) mixer.render(out.data() + block * 2, 300);
+    for (size_t k = 0; k < out.size() / 2; ++k) {
+      float expected = float(double(k) * c.step);
+      ASSERT_EQ(out[k * 2], expected) << "frame " << k;
+      ASSERT_EQ(out[k * 2 + 1], c.channels > 1 ? -expected : expected) << "frame " << k;
+    }
+  }
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ const ProgramCase kPrograms[] = {
     {"divide_by_zero", "divide_by_zero.tb:3: Integer divide by zero"},
     {"arithmetic", ""},
     {"strings", ""},
+    {"literals", ""},
     {"objects", ""},
     {"arrays", "arrays.tb:44: Array index out of bounds"},
     {"data", "data.tb:19: Out of data"},

@@ -64,6 +64,11 @@ TEST(LanguagePrograms, Objects) {
                   "null: [NULL]\n"
                   "vector storage zeroed=1\n"
                   "vector field: [???,[NULL]]\n" +
+                  stats(0, 0, 0) +
+                  "new after Delete: [4,0.0,\"\"]\n"
+                  "appended: 1 3 4\n"
+                  "vector field fresh=1\n"
+                  "object field reset: [???,[NULL]]\n" +
                   stats(0, 0, 0));
     EXPECT_EQ(r.status, 0);
 }

@@ -52,6 +52,34 @@ TEST(StringEntryPoints, KeepOwnershipLinear) {
     EXPECT_EQ(liveStringCount(), before);
 }
 
+// A literal's constant goes through every consuming entry point and command path
+// unchanged, and is not counted as a live string.
+TEST(StringConstants, SurviveConsumersAndAreNotCounted) {
+    int32_t before = liveStringCount();
+    tbString* head = __tbStrLiteral("ab");
+    tbString* tail = __tbStrLiteral("cd");
+    EXPECT_EQ(liveStringCount(), before);
+    tbString* joined = __tbStrConcat(head, tail);
+    EXPECT_NE(joined, head);
+    EXPECT_EQ(stringText(joined), "abcd");
+    EXPECT_EQ(liveStringCount(), before + 1);
+    __tbStrRelease(joined);
+    EXPECT_EQ(__tbStrCompare(head, tail), -1);
+    EXPECT_EQ(__tbStrToInt(head), 0);
+    EXPECT_EQ(stringTake(head), "ab");
+    { StringArg argument(tail); }
+    tbString* variable = nullptr;
+    __tbStrStore(&variable, head);
+    __tbStrStore(&variable, nullptr);
+    EXPECT_EQ(stringText(head), "ab");
+    EXPECT_EQ(stringText(tail), "cd");
+    tbString* copy = __tbStrLoad(&head);
+    EXPECT_NE(copy, head);
+    EXPECT_EQ(liveStringCount(), before + 1);
+    __tbStrRelease(copy);
+    EXPECT_EQ(liveStringCount(), before);
+}
+
 TEST(StringPool, ReusesReleasedRecordsWithoutNewBlock) {
     std::vector<tbString*> strings;
     for (int i = 0; i < 600; ++i) strings.push_back(stringNew("s"));

@@ -51,12 +51,20 @@ public:
   bool loop = false;
   ChannelState state = ChannelState::Stopped;
 
-  // The mixer's resampling state.
+  // The mixer's resampling state. The read position is fixed point: whole
+  // frames of `buffer` above kPhaseBits bits of fraction.
   struct MixState {
+    static constexpr int kPhaseBits = 32;
     std::vector<float> buffer;
     size_t have = 0;
-    double pos = 0;
-    void clear() { have = 0; pos = 0; }
+    uint64_t phase = 0;
+    size_t frame() const { return static_cast<size_t>(phase >> kPhaseBits); }
+    // Frames in `buffer` wholly ahead of the read position.
+    size_t ahead() const {
+      size_t next = frame() + ((phase & ((uint64_t{1} << kPhaseBits) - 1)) != 0);
+      return have > next ? have - next : 0;
+    }
+    void clear() { have = 0; phase = 0; }
   } mix;
 
 protected:

@@ -74,8 +74,7 @@ void Engine::stop(Channel& channel) {
 }
 
 int64_t Engine::playedPosition(const Channel& channel) const {
-  const auto& m = channel.mix;
-  double held = std::max(0.0, std::floor(static_cast<double>(m.have) - m.pos));
+  double held = static_cast<double>(channel.mix.ahead());
   int64_t at = channel.positionFrames() - static_cast<int64_t>(std::llround(held * channel.positionStep()));
   int64_t length = channel.lengthFrames();
   return std::clamp<int64_t>(at, 0, length >= 0 ? length : INT64_MAX);

@@ -7,6 +7,22 @@
 namespace tarsk::audio {
 namespace {
 constexpr size_t kPullFrames = 1024;
+constexpr int kPhaseBits = Channel::MixState::kPhaseBits;
+constexpr uint64_t kPhaseOne = uint64_t{1} << kPhaseBits;
+
+// Two floats (a stereo frame) in one register.
+using Pair = float __attribute__((vector_size(8)));
+Pair loadPair(const float* p) {
+  Pair v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+void storePair(float* p, Pair v) { std::memcpy(p, &v, sizeof v); }
+
+// The fraction of a phase as a float: its top 24 bits, which a float holds exactly.
+float fraction(uint64_t phase) {
+  return static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(phase) >> 8)) * (1.0f / (1 << 24));
+}
 }
 
 void Mixer::add(const std::shared_ptr<Channel>& channel) {
@@ -45,12 +61,11 @@ bool Mixer::refill(Channel& ch) {
   auto& m = ch.mix;
   int nc = ch.channels();
   if (m.buffer.size() < (kPullFrames + 2) * nc) m.buffer.assign((kPullFrames + 2) * nc, 0.0f);
-  size_t keep = static_cast<size_t>(m.pos);
+  size_t keep = std::min(m.frame(), m.have);
   if (keep > 0) {
-    keep = std::min(keep, m.have);
     std::memmove(m.buffer.data(), m.buffer.data() + keep * nc, (m.have - keep) * nc * sizeof(float));
     m.have -= keep;
-    m.pos -= static_cast<double>(keep);
+    m.phase -= static_cast<uint64_t>(keep) << kPhaseBits;
   }
   size_t room = kPullFrames + 2 - m.have;
   size_t got = ch.pull(m.buffer.data() + m.have * nc, room);
@@ -62,12 +77,12 @@ bool Mixer::refill(Channel& ch) {
 bool Mixer::mixChannel(Channel& ch, float* out, size_t frames) {
   auto& m = ch.mix;
   int nc = ch.channels();
-  double step = std::max(1.0f, ch.frequency) / rate_;
+  uint64_t step = static_cast<uint64_t>(std::llround(std::max(1.0f, ch.frequency) / rate_ * kPhaseOne));
   float left = ch.volume * (ch.pan > 0 ? 1 - ch.pan : 1);
   float right = ch.volume * (ch.pan < 0 ? 1 + ch.pan : 1);
   size_t i = 0;
   while (i < frames) {
-    size_t idx = static_cast<size_t>(m.pos);
+    size_t idx = m.frame();
     if (idx + 1 >= m.have) {
       if (refill(ch)) {
         ch.state = ChannelState::Playing;
@@ -82,38 +97,42 @@ bool Mixer::mixChannel(Channel& ch, float* out, size_t frames) {
       const float* a = m.buffer.data() + idx * nc;
       out[i * 2] += a[0] * left;
       out[i * 2 + 1] += (nc > 1 ? a[1] : a[0]) * right;
-      m.pos += step;
+      m.phase += step;
       ++i;
       continue;
     }
-    // Frames that can be made from the buffer as it is, in one pass.
-    double span = (static_cast<double>(m.have - 1) - m.pos) / step;
-    size_t run = std::min(frames - i, static_cast<size_t>(std::ceil(span)));
-    if (run == 0) run = 1;
+    // Frames that can be made from the buffer as it is (read position before
+    // its last frame), in one pass.
+    uint64_t end = static_cast<uint64_t>(m.have - 1) << kPhaseBits;
+    size_t run = static_cast<size_t>(std::min<uint64_t>(frames - i, (end - m.phase + step - 1) / step));
     const float* buf = m.buffer.data();
     float* o = out + i * 2;
-    double pos = m.pos;
-    if (step == 1.0 && pos == std::floor(pos)) {
-      const float* a = buf + static_cast<size_t>(pos) * nc;
+    if (step == kPhaseOne && (m.phase & (kPhaseOne - 1)) == 0) {
+      const float* a = buf + idx * nc;
       if (nc == 1) {
         for (size_t k = 0; k < run; ++k) { o[k * 2] += a[k] * left; o[k * 2 + 1] += a[k] * right; }
       } else {
         for (size_t k = 0; k < run; ++k) { o[k * 2] += a[k * nc] * left; o[k * 2 + 1] += a[k * nc + 1] * right; }
       }
-      pos += static_cast<double>(run);
-    } else {
-      for (size_t k = 0; k < run; ++k, pos += step) {
-        size_t at = static_cast<size_t>(pos);
-        float f = static_cast<float>(pos - static_cast<double>(at));
-        const float* a = buf + at * nc;
-        const float* b = a + nc;
-        float l = a[0] + (b[0] - a[0]) * f;
-        float r = nc > 1 ? a[1] + (b[1] - a[1]) * f : l;
+    } else if (nc == 1) {
+      uint64_t phase = m.phase;
+      for (size_t k = 0; k < run; ++k, phase += step) {
+        const float* a = buf + (phase >> kPhaseBits);
+        float l = a[0] + (a[1] - a[0]) * fraction(phase);
         o[k * 2] += l * left;
-        o[k * 2 + 1] += r * right;
+        o[k * 2 + 1] += l * right;
+      }
+    } else {
+      // Both sides at once: the same operations per side as the mono loop.
+      const Pair gains = {left, right};
+      uint64_t phase = m.phase;
+      for (size_t k = 0; k < run; ++k, phase += step) {
+        const float* a = buf + (phase >> kPhaseBits) * nc;
+        Pair first = loadPair(a), second = loadPair(a + nc), mixed = loadPair(o + k * 2);
+        storePair(o + k * 2, mixed + (first + (second - first) * fraction(phase)) * gains);
       }
     }
-    m.pos = pos;
+    m.phase += step * run;
     i += run;
   }
   return true;

@@ -160,6 +160,33 @@ static void objectText(void) {
     _fruntimestats();
 }
 
+/* A record reused after Delete starts with every field reset, and New still appends. */
+static void reuseAfterDelete(void) {
+    tbObject* a = newThing(1);
+    tbObject* b = newThing(2);
+    newThing(3);
+    FIELDS(b)[1] = 0x3F000000;
+    storeString(&FIELDS(b)[2], S("b"));
+    __tbObjDelete(b);
+    tbObject* d = newThing(4);
+    logObject("new after Delete: ", d);
+    logOrder("appended:");
+    tbObject* holder = __tbObjNew(&Holder);
+    uint32_t* vector = WORDS(FIELDS(holder)[0]);
+    storeString(&vector[1], S("x"));
+    __tbObjStore(&FIELDS(holder)[1], __tbObjNew(&Node));
+    __tbObjDelete(holder);
+    holder = __tbObjNew(&Holder);
+    vector = WORDS(FIELDS(holder)[0]);
+    logInt("vector field fresh=", vector != 0 && vector[0] == 0 && vector[1] == 0 && vector[2] == 0);
+    logObject("object field reset: ", holder);
+    __tbObjDelete(a);
+    __tbObjDeleteEach(&Thing);
+    __tbObjDeleteEach(&Node);
+    __tbObjDeleteEach(&Holder);
+    _fruntimestats();
+}
+
 void __MAIN(void) {
     if (__tbStrCompare(_fcommandline(), S("null")) == 0) {
         logText("null object");
@@ -173,4 +200,5 @@ void __MAIN(void) {
     zombies();
     deleteInsideForEach();
     objectText();
+    reuseAfterDelete();
 }
