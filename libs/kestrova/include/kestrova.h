@@ -1,0 +1,75 @@
+// The helper library's functions as C declarations, by group (the source file of each
+// group is named beside it). Integers are the program's 32-bit values: banks go as bank
+// handles, windows as X window ids, buffers as the runtime's buffer handles.
+#pragma once
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Window and system (window_control.cpp, app_icon.cpp, desktop_grab.cpp, system_info.cpp)
+int32_t KVFindWindow(const char* title);
+int32_t Hide_Window(int32_t window);
+int32_t KV_GetWindowLong(int32_t window);
+int32_t KV_SetWindowLong(int32_t window, int32_t width, int32_t height);
+int32_t KV_SetWindowLong2(int32_t window, int32_t style);
+int32_t UpdateWinWindow(int32_t window);
+int32_t WinWindowToFront(int32_t window);
+int32_t IsWindowMinimized(int32_t window);
+int32_t WindowPos(int32_t window, int32_t x, int32_t y);
+int32_t SetCloseRoutines(int32_t window);
+int32_t GetKestIcon(const char* path);
+int32_t AppIcon(int32_t window);
+int32_t MakeTrayIcon(int32_t window);
+int32_t KillTrayIcon(int32_t window);
+int32_t RefreshTaskbarNotificationArea(int32_t window);
+int32_t Grab_Desktop(int32_t bank, int32_t size);
+int32_t Grabbed_To_Texture(int32_t bank, int32_t buffer, int32_t width, int32_t height);
+const char* KV_GetLocalIp(void);
+int32_t KV_SpinDownCheck(const char* devicePath);
+int32_t KV_SpinDownGetResult(const char* devicePath);
+
+// Memory, text and randomness (memory_text.cpp)
+int32_t peekyint(int32_t address);
+int32_t Peekybyte(int32_t address);
+int32_t StringToBank2(int32_t bank, const char* text);
+const char* Lowercase(const char* text);
+void SeedRand(int32_t seed);
+int32_t RandMax(int32_t n);
+
+// Mesh register (mesh_register.cpp)
+int32_t KV_Register_FindZero(int32_t bank);
+int32_t KV_Register_FindMesh(int32_t bank, int32_t entity);
+int32_t KV_UnRegister_Handle(int32_t bank, int32_t entity);
+
+// Textures (textures.cpp)
+int32_t alphatexbuff(int32_t buffer, int32_t width, int32_t height);
+int32_t alphatexbuff_kvlogo(int32_t bank, int32_t offset, int32_t buffer);
+int32_t Get_KVTex(int32_t bank, int32_t offset, int32_t buffer);
+int32_t fonttex(int32_t buffer, int32_t bank, int32_t offset);
+int32_t TexFilter1(int32_t device);
+int32_t TexFilter2(void);
+
+// Downloads (downloads/download_slots.cpp, downloads/version_request.cpp)
+int32_t LoadVersion(int32_t bank, const char* url);
+int32_t LoadVersion_CloseThread(int32_t handle);
+int32_t Download_Init_Thread(void);
+int32_t Download_Init_Dl(int32_t urlBank, int32_t slot);
+int32_t Download_Check_Error(int32_t slot);
+int32_t Download_Check_Success(int32_t slot);
+int32_t Download_Get_Handle(int32_t slot);
+int32_t Download_Start_Thread2(int32_t slot, int32_t chunkBank);
+int32_t Download_IsPaused(int32_t slot);
+int32_t Download_GetChunkSize(int32_t slot);
+int32_t Download_UnPause(int32_t slot);
+int32_t Download_IsEnded(int32_t slot);
+int32_t Download_Close_Loose_Thread(int32_t slot);
+int32_t Download_Reset_Index(int32_t slot);
+int32_t Download_End_Thread(void);
+int32_t Download_No_Loose_Threads(void);
+
+#ifdef __cplusplus
+}
+#endif

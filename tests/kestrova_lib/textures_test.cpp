@@ -1,0 +1,127 @@
+// The texture helpers drawing into a locked buffer through the runtime's pixel commands,
+// here a canvas of the test executable that exports the same two commands.
+#include <FreeImage.h>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <vector>
+
+#include "kestrova.h"
+#include "tests/kestrova_lib/low_bank.h"
+
+namespace {
+
+// The locked buffer: handle 7, 8 × 4 pixels; writes outside it are dropped, as the runtime does.
+constexpr int32_t kBuffer = 7, kWidth = 8, kHeight = 4;
+std::vector<uint32_t> canvas(kWidth* kHeight);
+
+bool inside(int32_t x, int32_t y) { return x >= 0 && y >= 0 && x < kWidth && y < kHeight; }
+
+}  // namespace
+
+extern "C" int32_t _freadpixelfast(int32_t x, int32_t y, int32_t buffer) {
+    return buffer == kBuffer && inside(x, y) ? int32_t(canvas[size_t(y * kWidth + x)]) : 0;
+}
+extern "C" void _fwritepixelfast(int32_t x, int32_t y, int32_t argb, int32_t buffer) {
+    if (buffer == kBuffer && inside(x, y)) canvas[size_t(y * kWidth + x)] = uint32_t(argb);
+}
+
+namespace tarsk::test {
+namespace {
+
+uint32_t at(int x, int y) { return canvas[size_t(y * kWidth + x)]; }
+
+// A PNG of w × h pixels from `pixel(x, y)` (ARGB), as the record bytes of a data file:
+// int32 length, then the compressed bank.
+std::vector<uint8_t> pictureRecord(int w, int h, uint32_t (*pixel)(int, int)) {
+    FIBITMAP* bitmap = FreeImage_Allocate(w, h, 32);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(FreeImage_GetScanLine(bitmap, h - 1 - y));
+        for (int x = 0; x < w; ++x) row[x] = pixel(x, y);
+    }
+    FIMEMORY* memory = FreeImage_OpenMemory();
+    FreeImage_SaveToMemory(FIF_PNG, bitmap, memory, 0);
+    BYTE* data;
+    DWORD size;
+    FreeImage_AcquireMemory(memory, &data, &size);
+    std::vector<uint8_t> file(data, data + size);
+    FreeImage_CloseMemory(memory);
+    FreeImage_Unload(bitmap);
+    uLongf packedSize = compressBound(uLong(file.size()));
+    std::vector<uint8_t> record(4 + packedSize + 8);
+    compress2(record.data() + 4, &packedSize, file.data(), uLong(file.size()), 9);
+    int32_t trailer[2] = {10101982, int32_t(file.size())};
+    std::memcpy(record.data() + 4 + packedSize, trailer, 8);
+    record.resize(4 + packedSize + 8);
+    int32_t length = int32_t(packedSize + 8);
+    std::memcpy(record.data(), &length, 4);
+    return record;
+}
+
+TEST(Textures, AlphaFromBrightnessKeepsColour) {
+    std::fill(canvas.begin(), canvas.end(), 0xFF000000u);
+    canvas[0] = 0x00FFFFFF, canvas[1] = 0xFF302010, canvas[kWidth] = 0x12000000;
+    EXPECT_EQ(alphatexbuff(kBuffer, 2, 2), 1);
+    EXPECT_EQ(at(0, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(at(1, 0), 0x20302010u);  // (0x30 + 0x20 + 0x10) / 3
+    EXPECT_EQ(at(0, 1), 0x00000000u);
+    EXPECT_EQ(at(2, 0), 0xFF000000u) << "outside the area";
+    EXPECT_EQ(alphatexbuff(kBuffer, 100, 100), 1) << "a larger area stays inside the buffer";
+}
+
+TEST(Textures, PictureRecordsDrawAndGiveAlpha) {
+    auto picture = pictureRecord(3, 2, [](int x, int y) { return 0xFF000000u | uint32_t(x * 0x40 + y) << 16 | 0x0505; });
+    auto alpha = pictureRecord(3, 2, [](int x, int y) { return x == 1 ? 0xFFFFFFFFu : 0xFF000000u; });
+    LowBank bank(uint32_t(picture.size() + alpha.size()));
+    std::memcpy(bank.bytes(), picture.data(), picture.size());
+    std::memcpy(bank.bytes() + picture.size(), alpha.data(), alpha.size());
+    std::fill(canvas.begin(), canvas.end(), 0u);
+
+    int32_t next = Get_KVTex(bank.handle(), 0, kBuffer);
+    EXPECT_EQ(next, int32_t(picture.size()));
+    EXPECT_EQ(at(2, 1), 0xFF810505u);
+    EXPECT_EQ(alphatexbuff_kvlogo(bank.handle(), next, kBuffer), int32_t(bank.size()));
+    EXPECT_EQ(at(1, 1), 0xFF410505u);
+    EXPECT_EQ(at(2, 1), 0x00810505u);
+    EXPECT_EQ(at(3, 0), 0u) << "beyond the picture";
+
+    for (int32_t offset : {-4, 1, int32_t(bank.size()), int32_t(bank.size()) - 2})
+        EXPECT_EQ(Get_KVTex(bank.handle(), offset, kBuffer), -1) << offset;
+    bank.setInt(0, int32_t(bank.size()));  // a length beyond the bank
+    EXPECT_EQ(Get_KVTex(bank.handle(), 0, kBuffer), -1);
+    EXPECT_EQ(Get_KVTex(0, 0, kBuffer), -1);
+}
+
+TEST(Textures, FontAtlasIsCopiedOpaqueAndChecked) {
+    LowBank bank(2 + 4 + 6);
+    int16_t size[2] = {3, 2};
+    std::memcpy(bank.bytes() + 2, size, 4);
+    const uint8_t grey[6] = {0, 10, 20, 30, 40, 255};
+    std::memcpy(bank.bytes() + 6, grey, 6);
+    std::fill(canvas.begin(), canvas.end(), 0u);
+    EXPECT_EQ(fonttex(kBuffer, bank.handle(), 2), 12);
+    EXPECT_EQ(at(1, 0), 0xFF0A0A0Au);
+    EXPECT_EQ(at(2, 1), 0xFFFFFFFFu);
+    size[0] = 4;  // one pixel more than the bank holds
+    std::memcpy(bank.bytes() + 2, size, 4);
+    EXPECT_EQ(fonttex(kBuffer, bank.handle(), 2), -1);
+    size[0] = -3;
+    std::memcpy(bank.bytes() + 2, size, 4);
+    EXPECT_EQ(fonttex(kBuffer, bank.handle(), 2), -1);
+    EXPECT_EQ(fonttex(kBuffer, bank.handle(), 10), -1);
+}
+
+TEST(Textures, GrabbedPicturesFillTheBufferOnlyFromWholeBanks) {
+    LowBank bank(2 * 2 * 4);
+    const uint32_t pixels[4] = {0xFF010203, 0xFF040506, 0xFF070809, 0xFF0A0B0C};
+    std::memcpy(bank.bytes(), pixels, sizeof pixels);
+    std::fill(canvas.begin(), canvas.end(), 0u);
+    EXPECT_EQ(Grabbed_To_Texture(bank.handle(), kBuffer, 2, 2), 1);
+    EXPECT_EQ(at(1, 0), 0xFF040506u);
+    EXPECT_EQ(at(0, 1), 0xFF070809u);
+    EXPECT_EQ(Grabbed_To_Texture(bank.handle(), kBuffer, 3, 2), 0);
+    EXPECT_EQ(Grabbed_To_Texture(bank.handle(), kBuffer, -2, -2), 0);
+}
+
+}  // namespace
+}  // namespace tarsk::test

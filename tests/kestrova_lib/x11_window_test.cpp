@@ -1,0 +1,187 @@
+// The window and desktop functions on an X server of their own (run under xvfb-run:
+// "Desktop24.*" and "Windows.*" on a 24-bit screen, "Desktop16.*" on a 16-bit one).
+#include <gtest/gtest.h>
+// After the test framework: Xlib defines None and Status as macros.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "kestrova.h"
+#include "tests/kestrova_lib/low_bank.h"
+#include "tests/support/process.h"
+
+namespace tarsk::test {
+namespace {
+
+class XTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr) << "run under xvfb-run";
+        width = DisplayWidth(display, 0), height = DisplayHeight(display, 0);
+    }
+    void TearDown() override {
+        if (display) XCloseDisplay(display);
+    }
+
+    // Paints the root window with `argb(x, y)` and returns when the server has it.
+    void paintRoot(const std::function<uint32_t(int, int)>& argb) {
+        Window root = DefaultRootWindow(display);
+        int depth = DefaultDepth(display, 0);
+        Pixmap pixmap = XCreatePixmap(display, root, unsigned(width), unsigned(height), unsigned(depth));
+        XImage* image = XGetImage(display, pixmap, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+        Visual* visual = DefaultVisual(display, 0);
+        image->red_mask = visual->red_mask, image->green_mask = visual->green_mask, image->blue_mask = visual->blue_mask;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                uint32_t c = argb(x, y);
+                unsigned long pixel = ((c >> 16 & 0xFF) * image->red_mask / 255 & image->red_mask) |
+                                      ((c >> 8 & 0xFF) * image->green_mask / 255 & image->green_mask) |
+                                      ((c & 0xFF) * image->blue_mask / 255 & image->blue_mask);
+                XPutPixel(image, x, y, pixel);
+            }
+        GC gc = XCreateGC(display, pixmap, 0, nullptr);
+        XPutImage(display, pixmap, gc, image, 0, 0, 0, 0, unsigned(width), unsigned(height));
+        XSetWindowBackgroundPixmap(display, root, pixmap);
+        XClearWindow(display, root);
+        XFreeGC(display, gc);
+        XDestroyImage(image);
+        XFreePixmap(display, pixmap);
+        XSync(display, False);
+    }
+
+    void expectGrabbed(const std::function<uint32_t(int, int)>& argb) {
+        LowBank bank(uint32_t(width * height * 4));
+        ASSERT_EQ(Grab_Desktop(bank.handle(), int32_t(bank.size())), 1);
+        auto* pixels = reinterpret_cast<const uint32_t*>(bank.bytes());
+        int wrong = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (pixels[y * width + x] != (0xFF000000u | argb(x, y)) && wrong++ < 3)
+                    ADD_FAILURE() << "at " << x << "," << y << std::hex << ": " << pixels[y * width + x] << " not "
+                                  << (0xFF000000u | argb(x, y));
+        EXPECT_EQ(wrong, 0);
+    }
+
+    Display* display = nullptr;
+    int width = 0, height = 0;
+};
+
+using Desktop24 = XTest;
+using Desktop16 = XTest;
+using Windows = XTest;
+
+uint32_t gradient(int x, int y) { return uint32_t((x * 7) & 0xFF) << 16 | uint32_t((y * 3) & 0xFF) << 8 | uint32_t((x + y) & 0xFF); }
+
+// Channels at 0 or full, which a 16-bit screen keeps exactly.
+uint32_t blocks(int x, int y) {
+    int n = x / 8 + 3 * (y / 8);
+    return (n & 1 ? 0xFF0000u : 0) | (n & 2 ? 0xFF00u : 0) | (n & 4 ? 0xFFu : 0);
+}
+
+TEST_F(Desktop24, GrabReturnsThePaintedRoot) {
+    paintRoot(gradient);
+    expectGrabbed(gradient);
+}
+
+TEST_F(Desktop24, GrabRefusesBanksTooSmallForTheDesktop) {
+    LowBank bank(uint32_t(width * height * 4));
+    EXPECT_EQ(Grab_Desktop(bank.handle(), int32_t(bank.size()) - 4), 0);
+    EXPECT_EQ(Grab_Desktop(bank.handle(), int32_t(bank.size()) + 4), 0) << "size beyond the bank";
+    EXPECT_EQ(Grab_Desktop(0, 16), 0);
+}
+
+TEST_F(Desktop16, GrabScalesAShallowScreenToFullColour) {
+    ASSERT_EQ(DefaultDepth(display, 0), 16);
+    paintRoot(blocks);
+    expectGrabbed(blocks);
+}
+
+Window titledWindow(Display* display, const char* title) {
+    Window w = XCreateSimpleWindow(display, DefaultRootWindow(display), 10, 10, 60, 40, 0, 0, 0);
+    XStoreName(display, w, title);
+    XMapWindow(display, w);
+    XSync(display, False);
+    return w;
+}
+
+TEST_F(Windows, FindsTheWindowXdotoolFinds) {
+    std::string title = "kv find me " + std::to_string(getpid());
+    Window w = titledWindow(display, title.c_str());
+    ProcessResult search = runProcess({"/usr/bin/xdotool", "search", "--name", "^" + title + "$"});
+    ASSERT_EQ(search.status, 0) << search.err;
+    EXPECT_EQ(std::stoul(search.out), w);
+    EXPECT_EQ(uint32_t(KVFindWindow(title.c_str())), w);
+    EXPECT_EQ(KVFindWindow("no window has this title"), 0);
+    EXPECT_EQ(uint32_t(KVFindWindow("")), DefaultRootWindow(display));
+    XDestroyWindow(display, w);
+}
+
+TEST_F(Windows, StylePlaceAndVisibility) {
+    Window w = titledWindow(display, "kv styled");
+    int32_t id = int32_t(w);
+    constexpr uint32_t kVisible = 0x10000000, kCaption = 0x00C00000;
+    EXPECT_EQ(uint32_t(KV_GetWindowLong(id)) & (kVisible | kCaption), kVisible | kCaption);
+
+    ASSERT_EQ(KV_SetWindowLong(id, 200, 120), 1);
+    XWindowAttributes a;
+    XGetWindowAttributes(display, w, &a);
+    EXPECT_EQ(a.width, 200);
+    EXPECT_EQ(a.height, 120);
+    EXPECT_EQ(uint32_t(KV_GetWindowLong(id)) & kCaption, 0u) << "borderless";
+
+    ASSERT_EQ(KV_SetWindowLong2(id, int32_t(kVisible | kCaption | 0x000F0000)), 1);
+    EXPECT_NE(uint32_t(KV_GetWindowLong(id)) & kCaption, 0u);
+
+    ASSERT_EQ(WindowPos(id, 33, 44), 1);
+    XSync(display, False);
+    Window child;
+    int x, y;
+    XTranslateCoordinates(display, w, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    EXPECT_EQ(x, 33);
+    EXPECT_EQ(y, 44);
+
+    EXPECT_EQ(Hide_Window(id), 1);
+    EXPECT_EQ(uint32_t(KV_GetWindowLong(id)) & kVisible, 0u);
+    EXPECT_EQ(WinWindowToFront(id), 1);
+    EXPECT_NE(uint32_t(KV_GetWindowLong(id)) & kVisible, 0u);
+    EXPECT_EQ(UpdateWinWindow(id), 1);
+    EXPECT_EQ(AppIcon(id), 1);
+    EXPECT_EQ(SetCloseRoutines(id), 1);
+    EXPECT_EQ(SetCloseRoutines(id), 1);
+    Atom* protocols;
+    int count;
+    ASSERT_TRUE(XGetWMProtocols(display, w, &protocols, &count));
+    EXPECT_EQ(count, 1) << "WM_DELETE_WINDOW once";
+    XFree(protocols);
+    XDestroyWindow(display, w);
+}
+
+TEST_F(Windows, MinimisedStateComesFromWmState) {
+    Window w = titledWindow(display, "kv iconic");
+    EXPECT_EQ(IsWindowMinimized(int32_t(w)), 0);
+    Atom wmState = XInternAtom(display, "WM_STATE", False);
+    long state[2] = {IconicState, 0};
+    XChangeProperty(display, w, wmState, wmState, 32, PropModeReplace, reinterpret_cast<unsigned char*>(state), 2);
+    XSync(display, False);
+    EXPECT_EQ(IsWindowMinimized(int32_t(w)), 1);
+    XDestroyWindow(display, w);
+    XSync(display, False);
+}
+
+TEST_F(Windows, VanishedWindowsGiveFailureResults) {
+    Window w = titledWindow(display, "kv gone");
+    XDestroyWindow(display, w);
+    XSync(display, False);
+    int32_t id = int32_t(w);
+    for (int32_t result : {Hide_Window(id), KV_GetWindowLong(id), KV_SetWindowLong(id, 10, 10), KV_SetWindowLong2(id, 0),
+                           UpdateWinWindow(id), WinWindowToFront(id), IsWindowMinimized(id), WindowPos(id, 1, 1),
+                           SetCloseRoutines(id), AppIcon(id), Hide_Window(0)})
+        EXPECT_EQ(result, 0);
+}
+
+}  // namespace
+}  // namespace tarsk::test
