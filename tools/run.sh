@@ -5,4 +5,4 @@ cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)" --target tarsk tarsk-runtime hello_image
-exec build/bin/tarsk run --debug build/demo/hello.tbm "$@"
+exec build/bin/tarsk run --debug build/examples/hello/hello.tbm "$@"
