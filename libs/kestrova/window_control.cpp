@@ -161,7 +161,7 @@ KV_EXPORT int32_t WinWindowToFront(int32_t window) {
     });
 }
 
-// 1 while the window is iconic (its WM_STATE, or hidden by the window manager).
+// 1 while the window is iconic (its WM_STATE, which the window manager keeps).
 KV_EXPORT int32_t IsWindowMinimized(int32_t window) {
     Session s;
     Window w = Window(uint32_t(window));

@@ -1,9 +1,6 @@
 // The version request and the downloads against the recorded-page server
 // (tests/player/web_server.py) on 127.0.0.1, reached through the host map.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +10,7 @@
 #include <thread>
 
 #include "kestrova.h"
+#include "tests/io/loopback_peer.h"
 #include "tests/kestrova_lib/low_bank.h"
 #include "tests/support/process.h"
 
@@ -37,19 +35,6 @@ bool within(double seconds, Done done) {
     return true;
 }
 
-// A port nothing listens on.
-int closedPort() {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    close(s);
-    return ntohs(address.sin_port);
-}
-
 class Downloads : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -62,7 +47,7 @@ protected:
         std::ofstream(folder / "pages" / "big.bin", std::ios::binary) << body;
         server = std::make_unique<RunningProcess>(std::vector<std::string>{
             "/usr/bin/python3", std::string(TARSK_SOURCE_FOLDER) + "/tests/player/web_server.py", "--root",
-            (folder / "pages").string(), "--log", (folder / "requests.log").string(), "--stall", "/stall"});
+            (folder / "pages").string(), "--log", (folder / "requests.log").string(), "--stall", "/stall", "--cut", "/cut"});
         ASSERT_TRUE(within(10, [&] { return server->outputSoFar().find('\n') != std::string::npos; })) << "server did not start";
         port = std::stoi(server->outputSoFar().substr(5));
         mapHostTo(port);
@@ -119,33 +104,49 @@ TEST_F(Downloads, VersionRequestFailuresLeaveTheLengthZero) {
     EXPECT_EQ(LoadVersion(small.handle(), "http://x/"), 0);
 }
 
+// Takes the body in chunks of at most the chunk bank's size until the download ends;
+// what arrived, and in how many chunks.
+std::string receiveAll(int32_t slot, int* pieces = nullptr) {
+    LowBank chunk(65536);
+    EXPECT_EQ(Download_Start_Thread2(slot, chunk.handle()), 1);
+    std::string received;
+    EXPECT_TRUE(within(10, [&] {
+        if (Download_IsPaused(slot)) {
+            int32_t size = Download_GetChunkSize(slot);
+            EXPECT_GT(size, 0);
+            EXPECT_LE(size, 65536);
+            received.append(reinterpret_cast<char*>(chunk.bytes()), size_t(size));
+            if (pieces) ++*pieces;
+            Download_UnPause(slot);
+            EXPECT_EQ(Download_GetChunkSize(slot), 0);
+        }
+        return Download_IsEnded(slot) == 1;
+    }));
+    return received;
+}
+
 TEST_F(Downloads, BodyArrivesExactlyInChunks) {
     start(3, std::string(kHost) + "/big.bin");  // no scheme: http
     ASSERT_TRUE(within(5, [] { return Download_Check_Success(3) == 1 || Download_Check_Error(3) > 0; }));
     ASSERT_EQ(Download_Check_Error(3), 0);
     EXPECT_NE(Download_Get_Handle(3), 0);
-    LowBank chunk(65536);
-    ASSERT_EQ(Download_Start_Thread2(3, chunk.handle()), 1);
-    std::string received;
     int pieces = 0;
-    ASSERT_TRUE(within(10, [&] {
-        if (Download_IsPaused(3)) {
-            int32_t size = Download_GetChunkSize(3);
-            EXPECT_GT(size, 0);
-            EXPECT_LE(size, 65536);
-            received.append(reinterpret_cast<char*>(chunk.bytes()), size_t(size));
-            ++pieces;
-            Download_UnPause(3);
-            EXPECT_EQ(Download_IsPaused(3) && Download_GetChunkSize(3) == 0, false);
-        }
-        return Download_IsEnded(3) == 1;
-    }));
+    std::string received = receiveAll(3, &pieces);
     EXPECT_EQ(received.size(), body.size());
     EXPECT_TRUE(received == body);
     EXPECT_GE(pieces, 4);
     EXPECT_EQ(Download_Check_Error(3), 0);
     EXPECT_EQ(Download_Reset_Index(3), 1);
     EXPECT_EQ(Download_Check_Success(3), 0);
+}
+
+TEST_F(Downloads, ABodyCutShortEndsWithAnError) {
+    start(4, std::string("http://") + kHost + "/cut/big.bin");
+    ASSERT_TRUE(within(5, [] { return Download_Check_Success(4) == 1; }));
+    std::string received = receiveAll(4);
+    EXPECT_EQ(received.size(), body.size() / 2);
+    EXPECT_TRUE(received == body.substr(0, body.size() / 2));
+    EXPECT_EQ(Download_Check_Error(4), 3) << "the program can tell it from a whole body";
 }
 
 TEST_F(Downloads, FailuresEndWithinTheTimeouts) {
@@ -156,7 +157,7 @@ TEST_F(Downloads, FailuresEndWithinTheTimeouts) {
         double seconds;
     } cases[] = {
         {"missing page", std::string("http://") + kHost + "/nothing.html", 2, 3},
-        {"refused connection", "http://127.0.0.1:" + std::to_string(closedPort()) + "/", 1, 3},
+        {"refused connection", "http://127.0.0.1:" + std::to_string(freePort()) + "/", 1, 3},  // nobody listens
         {"other scheme", "ftp://127.0.0.1/file", 4, 1},
         {"stalled server", std::string("http://") + kHost + "/stall/page", 1, 10 + 4},
     };

@@ -13,6 +13,12 @@
 #include "tests/kestrova_lib/low_bank.h"
 #include "tests/support/process.h"
 
+extern "C" int32_t GetDesktopWindow();
+extern "C" int32_t GetDC(int32_t window);
+extern "C" int32_t ReleaseDC(int32_t window, int32_t dc);
+extern "C" int32_t GetDeviceCaps(int32_t dc, int32_t index);
+extern "C" int32_t ShowWindow(int32_t window, int32_t command);
+
 namespace tarsk::test {
 namespace {
 
@@ -87,6 +93,22 @@ TEST_F(Desktop24, GrabReturnsThePaintedRoot) {
     expectGrabbed(gradient);
 }
 
+// Width, height and depth as the program reads them (device capabilities 8, 10, 12).
+void expectCapabilities(int width, int height, int depth) {
+    int32_t dc = GetDC(GetDesktopWindow());
+    EXPECT_EQ(GetDeviceCaps(dc, 8), width);
+    EXPECT_EQ(GetDeviceCaps(dc, 10), height);
+    EXPECT_EQ(GetDeviceCaps(dc, 12), depth);
+    EXPECT_EQ(ReleaseDC(GetDesktopWindow(), dc), 1);
+}
+
+TEST_F(Desktop24, CapabilitiesReportTheScreenAtDepth32) {
+    EXPECT_EQ(uint32_t(GetDesktopWindow()), DefaultRootWindow(display));
+    expectCapabilities(width, height, 32);
+}
+
+TEST_F(Desktop16, CapabilitiesReportDepth16) { expectCapabilities(width, height, 16); }
+
 TEST_F(Desktop24, GrabRefusesBanksTooSmallForTheDesktop) {
     LowBank bank(uint32_t(width * height * 4));
     EXPECT_EQ(Grab_Desktop(bank.handle(), int32_t(bank.size()) - 4), 0);
@@ -158,6 +180,23 @@ TEST_F(Windows, StylePlaceAndVisibility) {
     EXPECT_EQ(count, 1) << "WM_DELETE_WINDOW once";
     XFree(protocols);
     XDestroyWindow(display, w);
+}
+
+bool mapped(Display* display, Window w) {
+    XWindowAttributes a;
+    XGetWindowAttributes(display, w, &a);
+    return a.map_state == IsViewable;
+}
+
+TEST_F(Windows, ShowWindowHidesAndShows) {
+    Window w = titledWindow(display, "kv shown");
+    EXPECT_EQ(ShowWindow(int32_t(w), 0), 1) << "was visible";
+    EXPECT_FALSE(mapped(display, w));
+    EXPECT_EQ(ShowWindow(int32_t(w), 5), 0) << "was hidden";
+    EXPECT_TRUE(mapped(display, w));
+    XDestroyWindow(display, w);
+    XSync(display, False);
+    EXPECT_EQ(ShowWindow(int32_t(w), 5), 0);
 }
 
 TEST_F(Windows, MinimisedStateComesFromWmState) {

@@ -3,8 +3,9 @@
 
 Serves the files under --root by path (any host name: tests point the program's fixed
 addresses here through the host map), logs one line per request to --log
-("GET <host> <path>"), answers 404 for a missing file, and never answers a path under
-one of the --stall prefixes (the connection stays open until the server ends).
+("GET <host> <path>"), answers 404 for a missing file, never answers a path under one
+of the --stall prefixes (the connection stays open until the server ends), and cuts the
+body of a path under one of the --cut prefixes in half (announcing the whole length).
 Prints "port <n>" once it listens; an absent server is simply a port nobody listens on.
 """
 import argparse
@@ -21,6 +22,7 @@ def main():
     parser.add_argument("--log", required=True, help="file receiving one line per request")
     parser.add_argument("--port", type=int, default=0, help="port to listen on (0: any free one)")
     parser.add_argument("--stall", action="append", default=[], help="path prefix never answered")
+    parser.add_argument("--cut", action="append", default=[], help="path prefix whose body breaks off")
     options = parser.parse_args()
     root = os.path.realpath(options.root)
     log_lock = threading.Lock()
@@ -36,6 +38,9 @@ def main():
             if any(path.startswith(prefix) for prefix in options.stall):
                 ending.wait()
                 return
+            cut = any(path.startswith(prefix) for prefix in options.cut)
+            if cut:
+                path = "/" + path.lstrip("/").partition("/")[2]
             file = os.path.realpath(os.path.join(root, urllib.parse.unquote(path).lstrip("/")))
             if not file.startswith(root + os.sep) or not os.path.isfile(file):
                 self.send_error(404)
@@ -45,7 +50,9 @@ def main():
             self.send_response(200)
             self.send_header("Content-Length", str(len(body)))
             self.end_headers()
-            self.wfile.write(body)
+            self.wfile.write(body[: len(body) // 2] if cut else body)
+            if cut:
+                self.close_connection = True
 
         def log_message(self, *args):
             pass

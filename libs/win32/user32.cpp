@@ -1,0 +1,49 @@
+// user32 stand-in: the desktop window, device contexts and showing windows, on X.
+#include <X11/Xutil.h>
+
+#include "win32_export.h"
+#include "x_session.h"
+
+using namespace tarsk::libs;
+
+namespace {
+
+// The one device context there is: the screen's.
+constexpr int32_t kScreenContext = 1;
+
+enum ShowCommand { Hide = 0, ShowNormal = 1, ShowMinimized = 2, Maximize = 3, ShowNoActivate = 4, Show = 5,
+                   Minimize = 6, ShowMinNoActive = 7, ShowNa = 8, Restore = 9, ShowDefault = 10 };
+
+}  // namespace
+
+WIN32_EXPORT int32_t GetDesktopWindow() {
+    std::lock_guard<std::recursive_mutex> hold(xLock());
+    Display* display = xDisplay();
+    return display ? int32_t(DefaultRootWindow(display)) : 0;
+}
+
+WIN32_EXPORT int32_t GetDC(int32_t) { return kScreenContext; }
+WIN32_EXPORT int32_t ReleaseDC(int32_t, int32_t dc) { return dc == kScreenContext ? 1 : 0; }
+
+// Hides, shows, raises or minimises the window; 1 when it was visible before, 0 when it
+// was not (or does not exist).
+WIN32_EXPORT int32_t ShowWindow(int32_t window, int32_t command) {
+    std::lock_guard<std::recursive_mutex> hold(xLock());
+    Display* display = xDisplay();
+    Window w = Window(uint32_t(window));
+    if (!display || !windowExists(display, w)) return 0;
+    XErrorTrap trap(display);
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, w, &attributes);
+    bool wasVisible = attributes.map_state == IsViewable;
+    switch (command) {
+        case Hide: XUnmapWindow(display, w); break;
+        case ShowMinimized:
+        case Minimize:
+        case ShowMinNoActive: XIconifyWindow(display, w, DefaultScreen(display)); break;
+        case ShowNoActivate:
+        case ShowNa: XMapWindow(display, w); break;
+        default: XMapRaised(display, w); break;
+    }
+    return wasVisible ? 1 : 0;
+}
