@@ -119,15 +119,23 @@ bool PlayerRig::paintRoot() {
     return true;
 }
 
-void PlayerRig::start(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
-    std::vector<std::string> variables = {
+std::vector<std::string> PlayerRig::environment() const {
+    return {
         "DISPLAY=" + display_,          "HOME=" + home_,
         "XDG_DATA_HOME=" + dataHome(),  "XDG_CONFIG_HOME=" + home_ + ".config/",
         "XDG_CACHE_HOME=" + home_ + ".cache/", "XDG_RUNTIME_DIR=" + home_ + "runtime",
         "WAYLAND_DISPLAY=",             "SDL_VIDEODRIVER=x11",
     };
+}
+
+void PlayerRig::start(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
+    std::vector<std::string> variables = this->environment();
     variables.insert(variables.end(), environment.begin(), environment.end());
     program_ = std::make_unique<RunningProcess>(argv, variables);
+}
+
+bool PlayerRig::windowShown(const std::string& name) const {
+    return runProcess({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^" + name + "$"}).status == 0;
 }
 
 int PlayerRig::differencesFromRoot(const Screenshot& shot, int left, int top, int right, int bottom) const {
@@ -138,7 +146,15 @@ int PlayerRig::differencesFromRoot(const Screenshot& shot, int left, int top, in
     return differences;
 }
 
-void PlayerRig::key(const std::string& name) const { runProcess({"/usr/bin/xdotool", "key", "--delay", "20", name}); }
+void PlayerRig::key(const std::string& name, int holdMillis) const {
+    runProcess({"/usr/bin/xdotool", "keydown", name});
+    std::this_thread::sleep_for(std::chrono::milliseconds(holdMillis));
+    runProcess({"/usr/bin/xdotool", "keyup", name});
+}
+
+void PlayerRig::focus(const std::string& name) const {
+    runProcess({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^" + name + "$", "windowfocus", "--sync"});
+}
 
 void PlayerRig::click(int x, int y, int button) const {
     runProcess({"/usr/bin/xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", std::to_string(button)});

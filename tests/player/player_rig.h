@@ -39,14 +39,21 @@ public:
     // adds or overrides variables ("NAME=value"). One program at a time.
     void start(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {});
     RunningProcess& program() { return *program_; }
+    // The variables start() sets, for a second program on the rig.
+    std::vector<std::string> environment() const;
+    // True when a mapped window has this name (xdotool search --onlyvisible --name).
+    bool windowShown(const std::string& name) const;
 
     Screenshot screenshot() const { return takeScreenshot(); }
     // Compares a region with the root pattern; returns the pixels that differ.
     int differencesFromRoot(const Screenshot& shot, int left, int top, int right, int bottom) const;
 
-    // xdotool input on the rig's display.
-    void key(const std::string& name) const;
+    // xdotool input on the rig's display. A key is held for holdMillis, so that a program
+    // sampling key states once per frame sees it even when its frames are slow.
+    void key(const std::string& name, int holdMillis = 300) const;
     void click(int x, int y, int button = 1) const;
+    // Gives the keyboard to the mapped window of that name (there is no window manager).
+    void focus(const std::string& name) const;
 
     // Asks the program's windows to close and waits for the end; a program that does not
     // end within timeoutMillis is killed (status 128 + 9).
