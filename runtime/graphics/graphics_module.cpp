@@ -10,6 +10,7 @@
 #include "runtime/host/gx_host.h"
 #include "runtime/host/registry.h"
 #include "runtime/host/runtime_error.h"
+#include "runtime/host/virtual_clock.h"
 #include "runtime/language/strings.h"
 
 using namespace tarsk;
@@ -169,6 +170,7 @@ void _fvwait(int32_t) {
 }
 void _fflip(int32_t vwait) {
     display().flip(vwait != 0);
+    virtualClockFrame();
     endCheck();
 }
 int32_t _fgraphicswidth() { return display().frontCanvas()->width(); }

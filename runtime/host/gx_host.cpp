@@ -11,6 +11,7 @@
 #include "runtime/host/debug_monitor.h"
 #include "runtime/host/host_timers.h"
 #include "runtime/host/message_box.h"
+#include "runtime/host/virtual_clock.h"
 
 namespace tarsk {
 namespace {
@@ -48,6 +49,7 @@ void sleepUntilPosted(int32_t milliseconds) {
 gxHost* currentHost() { return current; }
 
 int32_t systemMillis() {
+    if (virtualClockOn()) return virtualClockMillis();
     timespec now;
     clock_gettime(CLOCK_BOOTTIME, &now);
     uint64_t millis = uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1'000'000u;
@@ -136,7 +138,8 @@ bool gxHost::pumpEvents() {
 }
 
 bool gxHost::waitMillis(int32_t milliseconds) {
-    int32_t start = systemMillis();
+    // The wait itself runs on the real clock; the virtual clock passes its length at the end.
+    uint64_t deadline = monotonicNanos() + uint64_t(std::max(milliseconds, 0)) * 1'000'000u;
     SDL_Event event;
     for (;;) {
         if (suspended_ && running_) {
@@ -148,9 +151,12 @@ bool gxHost::waitMillis(int32_t milliseconds) {
             continue;
         }
         if (!running_) return false;
-        int32_t remaining = milliseconds + start - systemMillis();
-        if (remaining < 1) return true;
-        sleepUntilPosted(std::min(remaining, kWaitSliceMillis));
+        uint64_t now = monotonicNanos();
+        if (now >= deadline) {
+            advanceVirtualClock(milliseconds);
+            return true;
+        }
+        sleepUntilPosted(int32_t(std::min<uint64_t>((deadline - now) / 1'000'000u + 1, kWaitSliceMillis)));
         lastPumpNanos_ = 0;
     }
 }

@@ -1,4 +1,5 @@
-// Periodic timers: a thread per timer counts ticks and wakes WaitTimer.
+// Periodic timers: a thread per timer counts ticks and wakes WaitTimer; on the virtual
+// clock the ticks are counted from it.
 #pragma once
 
 #include <cstdint>

@@ -13,6 +13,9 @@ bool videoAvailable() {
 }
 
 bool systemMessageBox(const MessageBoxRequest& request) {
+    // Always on standard error too, so that whoever started the program sees why it stopped.
+    std::fprintf(stderr, "%s%s%s\n", request.title.c_str(), request.title.empty() ? "" : ": ", request.text.c_str());
+    std::fflush(stderr);
     if (videoAvailable()) {
         const SDL_MessageBoxButtonData okOnly[] = {
             {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 1, "OK"}};
@@ -29,9 +32,6 @@ bool systemMessageBox(const MessageBoxRequest& request) {
         int pressed = 0;
         if (SDL_ShowMessageBox(&data, &pressed) == 0) return pressed == 1;
     }
-    std::fprintf(stderr, "%s%s%s\n", request.title.c_str(), request.title.empty() ? "" : ": ",
-                 request.text.c_str());
-    std::fflush(stderr);
     return true;
 }
 

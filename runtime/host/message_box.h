@@ -1,4 +1,4 @@
-// Message boxes, with standard error standing in where no display can be opened.
+// Message boxes, always also written to standard error (alone where no display can be opened).
 #pragma once
 
 #include <string>

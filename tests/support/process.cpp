@@ -91,6 +91,8 @@ ProcessResult RunningProcess::finish(int timeoutMillis) {
 
 std::string RunningProcess::outputSoFar() const { return slurp(outPath_); }
 
+std::string RunningProcess::errorSoFar() const { return slurp(errPath_); }
+
 bool RunningProcess::awaitOutputEnding(const std::string& text, int timeoutMillis) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMillis);
     while (!outputSoFar().ends_with(text)) {

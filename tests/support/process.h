@@ -26,6 +26,8 @@ public:
     int pid() const { return pid_; }
     // What the program has written to standard output so far.
     std::string outputSoFar() const;
+    // What the program has written to standard error so far.
+    std::string errorSoFar() const;
     // Polls the output until it ends with `text`; false after timeoutMillis.
     bool awaitOutputEnding(const std::string& text, int timeoutMillis);
     // Waits for the end; a program still running after timeoutMillis (negative: no limit)
