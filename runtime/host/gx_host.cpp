@@ -101,6 +101,10 @@ void gxHost::post(HostMessage message) {
 }
 
 bool gxHost::nextEvent(SDL_Event& event) {
+    if (windowPending_ && programStarted_) {
+        windowPending_ = false;
+        if (window_) SDL_ShowWindow(window_);
+    }
     if (!draining_) {
         uint64_t now = monotonicNanos();
         bool posted = messagePosted.exchange(false, std::memory_order_acq_rel);

@@ -57,6 +57,12 @@ public:
     // Exclusive input in full screen (EnableDirectInput); resets the input states.
     void setExclusiveInput(bool exclusive);
 
+    // The window maps at the program's first event pump instead of now, so that a program
+    // can take a snapshot of the desktop before its start-up window covers part of it.
+    void showWindowAtFirstPump() { windowPending_ = true; }
+    // Called as the program's code starts; pumps before it leave a pending window unmapped.
+    void beginProgram() { programStarted_ = true; }
+
     // Posts a host message; safe from any thread.
     static void post(HostMessage message);
 
@@ -110,6 +116,8 @@ private:
     bool busy_ = false;
     bool running_ = true;
     bool draining_ = false;  // the system's queue was pumped and is being emptied
+    bool windowPending_ = false;
+    bool programStarted_ = false;
     uint64_t lastPumpNanos_ = 0;
     std::set<HostTimer*> timers_;
     struct Library {

@@ -30,6 +30,7 @@ const char* runModules(gxHost& host, void (*entry)(), const std::vector<CommandM
     const char* result = nullptr;
     try {
         if (!host.pumpEvents()) endProgram();
+        host.beginProgram();
         entry();
         host.showNotice("Program has ended");
     } catch (const ProcessorFault& fault) {

@@ -83,13 +83,9 @@ TEST(PlayerStart, OpensOnTheDesktopPictureShowsProgressAndQuitsWithEscape) {
     RecordProperty("black_frames_before_the_first_picture", blankFrames);
     ASSERT_GE(fills.size(), 2u) << "the loading bar was seen at fewer than two steps";
     for (size_t i = 1; i < fills.size(); ++i) EXPECT_GT(fills[i], fills[i - 1]);
-    // The loaded scene: the desktop picture, the logo and the bar gone. The snapshot holds
-    // the runtime's 400 x 300 start-up window, mapped at the screen's centre when the desktop
-    // is grabbed; that area is left out until the grab leaves the program's own window out.
-    EXPECT_EQ(rig.differencesFromRoot(shot, 0, 0, kWidth, kHeight / 2 - 150, kFogTolerance), 0);
-    EXPECT_EQ(rig.differencesFromRoot(shot, 0, kHeight / 2 + 150, kWidth, kHeight, kFogTolerance), 0);
-    EXPECT_EQ(rig.differencesFromRoot(shot, 0, 0, kWidth / 2 - 200, kHeight, kFogTolerance), 0);
-    EXPECT_EQ(rig.differencesFromRoot(shot, kWidth / 2 + 200, 0, kWidth, kHeight, kFogTolerance), 0);
+    // The loaded scene: the whole desktop picture (the runtime's start-up window is not yet
+    // mapped when the desktop is grabbed), the logo and the bar gone.
+    EXPECT_EQ(rig.differencesFromRoot(shot, 0, 0, kWidth, kHeight, kFogTolerance), 0);
 
     rig.focus("Kestrova Player");
     rig.key("Escape");

@@ -58,15 +58,16 @@ int32_t GraphicsHost::chooseFullScreenDepth(const gxDriver& driver, int32_t widt
     return 0;
 }
 
-gxDisplay* GraphicsHost::enterGraphics(int32_t width, int32_t height, int32_t depth, int32_t driver, int32_t flags) {
+gxDisplay* GraphicsHost::enterGraphics(int32_t width, int32_t height, int32_t depth, int32_t driver, int32_t flags,
+                                       bool showAtFirstPump) {
     if (display_) return nullptr;
-    gxDisplay* display = (flags & GRAPHICS_WINDOWED) ? openWindowed(width, height, flags)
+    gxDisplay* display = (flags & GRAPHICS_WINDOWED) ? openWindowed(width, height, flags, showAtFirstPump)
                                                      : openFullScreen(width, height, depth, driver, flags);
     host_.graphicsLost = false;
     return display;
 }
 
-gxDisplay* GraphicsHost::openWindowed(int32_t width, int32_t height, int32_t flags) {
+gxDisplay* GraphicsHost::openWindowed(int32_t width, int32_t height, int32_t flags, bool showAtFirstPump) {
     if (width <= 0 || height <= 0 || width > drivers_[0].desktopWidth * 4 || height > drivers_[0].desktopHeight * 4)
         return nullptr;
     DisplayKind kind = (flags & GRAPHICS_SCALED) ? kScaledWindow : kWindowed;
@@ -81,7 +82,10 @@ gxDisplay* GraphicsHost::openWindowed(int32_t width, int32_t height, int32_t fla
         SDL_Rect screen = screenBounds(window);
         SDL_SetWindowPosition(window, screen.x + (screen.w - placeWidth) / 2,
                               screen.y + std::max((screen.h - placeHeight) / 2, 0));
-        SDL_ShowWindow(window);
+        if (showAtFirstPump)
+            host_.showWindowAtFirstPump();
+        else
+            SDL_ShowWindow(window);
     }
     auto* display = arenaNew<gxDisplay>(host_, kind, width, height, formatForDepth(kDesktopDepth), flags);
     display_ = display;

@@ -23,8 +23,11 @@ public:
     const std::vector<gxDriver>& drivers() const { return drivers_; }
     bool desktop3DCapable() const;
 
-    // A new display, or nullptr (at once when one exists).
-    gxDisplay* enterGraphics(int32_t width, int32_t height, int32_t depth, int32_t driver, int32_t flags);
+    // A new display, or nullptr (at once when one exists). The program's start-up mode is
+    // windowed with showAtFirstPump: its window maps at the program's first event pump
+    // (gxHost::showWindowAtFirstPump), after any look the program takes at the desktop.
+    gxDisplay* enterGraphics(int32_t width, int32_t height, int32_t depth, int32_t driver, int32_t flags,
+                             bool showAtFirstPump = false);
     // Ignored unless display is the current one.
     void leaveGraphics(gxDisplay* display);
     gxDisplay* display() const { return display_; }
@@ -34,7 +37,7 @@ public:
     static int32_t chooseFullScreenDepth(const gxDriver& driver, int32_t width, int32_t height, bool graphics3D);
 
 private:
-    gxDisplay* openWindowed(int32_t width, int32_t height, int32_t flags);
+    gxDisplay* openWindowed(int32_t width, int32_t height, int32_t flags, bool showAtFirstPump = false);
     gxDisplay* openFullScreen(int32_t width, int32_t height, int32_t depth, int32_t driver, int32_t flags);
 
     gxHost& host_;
