@@ -1,4 +1,4 @@
-// RenderWorld against raw GL drawing the same driver meshes with the same shader program,
+// RenderWorld against raw GL drawing the same driver meshes with the single scene program,
 // in one run on the same 640 x 480 target: a static scene of 10,000 cubes, and one of 200
 // large textured alpha quads drawn back to front. Counters: GL calls per frame, and the
 // lit pixels of the last frame (equal on both sides when they draw the same picture).
@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "runtime/engine3d/world/entity_lifecycle.h"
@@ -75,8 +76,8 @@ struct RawProgram {
             return s;
         };
         id = glCreateProgram();
-        GLuint vs = compile(GL_VERTEX_SHADER, sceneVertexShaderSource());
-        GLuint fs = compile(GL_FRAGMENT_SHADER, sceneFragmentShaderSource());
+        GLuint vs = compile(GL_VERTEX_SHADER, sceneVertexShaderSource(SceneProgramKey{.single = true}));
+        GLuint fs = compile(GL_FRAGMENT_SHADER, sceneFragmentShaderSource(SceneProgramKey{.single = true}));
         glAttachShader(id, vs);
         glAttachShader(id, fs);
         glLinkProgram(id);
@@ -99,9 +100,10 @@ struct RawProgram {
         glUniform3f(glGetUniformLocation(id, "uMatAmbient"), 1, 1, 1);
         glUniform1f(glGetUniformLocation(id, "uFogFar"), 1000);
         // 2D and cube samplers on units of their own, as the scene has them.
-        GLint units[8] = {0, 1, 2, 3, 4, 5, 6, 7}, cubeUnits[8] = {8, 9, 10, 11, 12, 13, 14, 15};
-        glUniform1iv(glGetUniformLocation(id, "uTexture"), 8, units);
-        glUniform1iv(glGetUniformLocation(id, "uCubeTexture"), 8, cubeUnits);
+        for (int i = 0; i < 8; ++i) {
+            glUniform1i(glGetUniformLocation(id, ("uTexture" + std::to_string(i)).c_str()), i);
+            glUniform1i(glGetUniformLocation(id, ("uCubeTexture" + std::to_string(i)).c_str()), 8 + i);
+        }
     }
     ~RawProgram() { glDeleteProgram(id); }
     void useTexture(GLuint texture) {
