@@ -266,6 +266,8 @@ void GlScene3D::endFrame() {
     boundArray_ = 0;
     glUseProgram(0);
     program_ = nullptr;
+    // Presenting and canvas copies share the context: they draw filled whatever WireFrame says.
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     endRender(*frameSurface_);
     if (touched_[0] < touched_[2] && touched_[1] < touched_[3])
