@@ -287,7 +287,10 @@ void GlScene3D::setViewport(const Viewport& viewport) {
 
 void GlScene3D::clear(bool colour, bool z, const Rgb& rgb) {
     if (!colour && !z) return;
-    enable(GL_SCISSOR_TEST, true);
+    // A viewport over the whole target clears without the scissor: the driver's fast clear.
+    bool whole = viewport_.x <= 0 && viewport_.y <= 0 && viewport_.x + viewport_.width >= target_->width() &&
+                 viewport_.y + viewport_.height >= target_->height();
+    enable(GL_SCISSOR_TEST, !whole);
     glScissor(viewport_.x, viewport_.y, std::max(viewport_.width, 0), std::max(viewport_.height, 0));
     GLbitfield bits = 0;
     if (colour) {
