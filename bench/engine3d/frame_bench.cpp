@@ -14,24 +14,15 @@
 #include <memory>
 #include <vector>
 
+#include "bench/engine3d/scene_stage.h"
 #include "runtime/engine3d/mesh/mesh.h"
-#include "runtime/engine3d/render/camera.h"
-#include "runtime/engine3d/render/gl_scene3d.h"
-#include "runtime/engine3d/render/scene_context.h"
 #include "runtime/engine3d/texture/texture.h"
-#include "runtime/engine3d/world/entity_lifecycle.h"
-#include "runtime/engine3d/world/world.h"
 #include "runtime/graphics/canvas/gx_canvas.h"
-#include "runtime/graphics/display/display_modes.h"
-#include "runtime/graphics/display/gx_display.h"
 #include "runtime/graphics/gl/gl_api.h"
 #include "runtime/graphics/gl/gl_device.h"
 #include "runtime/graphics/gl/gl_program.h"
 #include "runtime/graphics/gl/gl_sync.h"
 #include "runtime/graphics/gl/gx_mesh.h"
-#include "runtime/graphics/graphics_state.h"
-#include "runtime/host/arena.h"
-#include "runtime/host/gx_host.h"
 #include "tarsk_commands.h"
 
 using namespace tarsk;
@@ -39,34 +30,11 @@ using math3d::Transform;
 
 namespace {
 
-// A windowed display of the given size without a window, its GL scene open, one camera
-// looking along +z (zoom 1, range 1 to 1000) and the back canvas as the target.
-struct Stage {
-    Stage(int32_t width, int32_t height) : width(width), height(height) {
-        host = gxHost::create(nullptr, "", nullptr);
-        display = arenaNew<gxDisplay>(*host, kWindowed, width, height, gxPixelFormat::of(PixelLayout::kX8R8G8B8),
-                                      int32_t(GRAPHICS_WINDOWED));
-        auto gl = GlScene3D::create(*display->glDevice());
-        openSceneWith(std::move(gl), display);
-        graphicsState().display = display;
-        graphicsState().buffer = display->backCanvas();
-        camera = new Camera(*currentWorld(), {0, 0, width, height});
-        finishCreation(camera, nullptr);
-    }
-    ~Stage() {
-        closeScene3D();
-        for (auto release : graphicsState().beforeModeChange) release();
-        graphicsState().buffer = nullptr;
-        graphicsState().display = nullptr;
-        arenaDelete(display);
-        delete host;
-    }
+// The stage with the GL device and the target's store at hand.
+struct Stage : SceneStage {
+    using SceneStage::SceneStage;
     Surface& target() { return display->backCanvas()->currentSurface(); }
     GlDevice& device() { return *display->glDevice(); }
-    int32_t width, height;
-    gxHost* host;
-    gxDisplay* display;
-    Camera* camera;
 };
 
 // The camera's projection as GL takes it, rows turned over like the scene's.
@@ -78,16 +46,6 @@ void projection(const Stage& stage, float out[16]) {
     out[10] = 2 * f / (f - n) - 1;
     out[11] = 1;
     out[14] = -2 * n * f / (f - n);
-}
-
-void toGl(const Transform& t, float out[16]) {
-    const math3d::Vec3* axes[4] = {&t.m.i, &t.m.j, &t.m.k, &t.t};
-    for (int c = 0; c < 4; ++c) {
-        out[c * 4 + 0] = axes[c]->x;
-        out[c * 4 + 1] = axes[c]->y;
-        out[c * 4 + 2] = axes[c]->z;
-        out[c * 4 + 3] = c == 3 ? 1.0f : 0.0f;
-    }
 }
 
 // A floor program: position by one matrix pair, and what the fragment shader makes.
@@ -281,32 +239,26 @@ void BM_PlayerFrame_PlainGl(benchmark::State& state) {
     floorFrames(state, stage, program, draws);
 }
 
-// 200 spheres of 528 triangles in a 20 x 10 grid, one directional light along +z.
-std::vector<FloorDraw> sphereScene() {
+// One directional light along +z, ambient 0.5, and count copies of the first model in
+// rows of `columns` about the view's axis, spacing apart (moved by shift), at depth z.
+std::vector<FloorDraw> litGrid(int32_t first, int count, int columns, float spacing, float shift, float z) {
     _fcreatelight(1, 0);
     _fambientlight(127.5f, 127.5f, 127.5f);
     std::vector<FloorDraw> draws;
-    int32_t first = _fcreatesphere(12, 0);
-    for (int i = 0; i < 200; ++i) {
-        int32_t sphere = i == 0 ? first : _fcopyentity(first, 0);
-        _fpositionentity(sphere, float(i % 20 - 10) * 2.2f + 1.1f, float(i / 20 - 5) * 2.2f + 1.1f, 30, 0);
-        draws.push_back({meshOf(sphere), 1, false});
+    int rows = count / columns;
+    for (int i = 0; i < count; ++i) {
+        int32_t model = i == 0 ? first : _fcopyentity(first, 0);
+        _fpositionentity(model, float(i % columns - columns / 2) * spacing + shift,
+                         float(i / columns - rows / 2) * spacing + shift, z, 0);
+        draws.push_back({meshOf(model), 1, false});
     }
     return draws;
 }
 
-std::vector<FloorDraw> cubeScene() {
-    _fcreatelight(1, 0);
-    _fambientlight(127.5f, 127.5f, 127.5f);
-    std::vector<FloorDraw> draws;
-    int32_t first = _fcreatecube(0);
-    for (int i = 0; i < 10000; ++i) {
-        int32_t cube = i == 0 ? first : _fcopyentity(first, 0);
-        _fpositionentity(cube, float(i % 100 - 50) * 3, float(i / 100 - 50) * 3, 200, 0);
-        draws.push_back({meshOf(cube), 1, false});
-    }
-    return draws;
-}
+// 200 spheres of 528 triangles in a 20 x 10 grid.
+std::vector<FloorDraw> sphereScene() { return litGrid(_fcreatesphere(12, 0), 200, 20, 2.2f, 1.1f, 30); }
+// 10,000 cubes in a 100 x 100 grid.
+std::vector<FloorDraw> cubeScene() { return litGrid(_fcreatecube(0), 10000, 100, 3, 0, 200); }
 
 void BM_Spheres_RenderWorld(benchmark::State& state) {
     Stage stage(1280, 720);
