@@ -23,6 +23,8 @@ enum class SceneShaders { kSpecialised, kSingle };
 
 class GlScene3D final : public gxScene3D {
 public:
+    // Programs are built at their first draw; a state whose program does not build (a GL
+    // without GLSL 3.30) draws nothing.
     static std::unique_ptr<GlScene3D> create(GlDevice& device, SceneShaders shaders = SceneShaders::kSpecialised);
     ~GlScene3D() override;
 
