@@ -213,7 +213,7 @@ SceneProgramKey GlScene3D::stateKey() const {
     key.lighting = !layerPass_;
     if (key.lighting && !(fx & kFxFullBright))
         for (int i = 0; i < kMaxLights; ++i)
-            if (lightOn_[i]) key.lightCount = uint8_t(i + 1);
+            if (lightOn_[i]) key.lightTypes[size_t(i)] = uint8_t(lights_[size_t(i)].type);
     key.specular = material_.shininess > 0 && !layerPass_;
     key.flat = (fx & kFxFlat) != 0;
     key.fog = fogMode_ == 1 && !(fx & kFxNoFog);

@@ -4,9 +4,10 @@ namespace tarsk {
 
 namespace {
 
-// The keyed states are the macros LIGHTING, LIGHT_COUNT, SPECULAR, FLAT, FOG and
-// ALPHA_TEST, defined before the body: constants in a specialised program, uniforms in
-// the single one. Stage lines are written per stage (sampler names must be constant).
+// The keyed states are the macros LIGHTING, SPECULAR, FLAT, FOG and ALPHA_TEST, defined
+// before the body: constants in a specialised program, uniforms in the single one. Light
+// and stage lines are written per light and stage (with constant types, operations and
+// sampler names).
 
 constexpr const char* kVertexHead = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
@@ -27,7 +28,7 @@ uniform vec3 uMatAmbient;
 uniform vec3 uMatSpecular;
 uniform float uMatPower;
 
-uniform int uLightType[8];  // 0 off, 1 directional, 2 point, 3 spot
+uniform int uLightType[8];  // single program: 0 off, 1 directional, 2 point, 3 spot
 uniform vec3 uLightDiffuse[8];
 uniform vec3 uLightSpecular[8];
 uniform vec3 uLightAmbient[8];
@@ -58,6 +59,36 @@ vec3 stageCoords(int source, int set, int kind, mat4 matrix, vec3 n, vec3 p, vec
     return c;
 }
 
+// Light i of the type (0 off) added to the sums.
+void addLight(int i, int type, vec3 n, vec3 p, vec3 eye, inout vec3 ambient, inout vec3 lit, inout vec3 shine) {
+    if (type == 0) return;
+    vec3 l;
+    float factor = 1.0;
+    if (type == 1) {
+        l = -uLightDirection[i];
+    } else {
+        vec3 d = uLightPosition[i] - p;
+        float dist = length(d);
+        if (dist > uLightRange[i]) return;
+        l = dist > 0.0 ? d / dist : vec3(0.0, 0.0, -1.0);
+        vec3 a = uLightAttenuation[i];
+        factor = 1.0 / max(a.x + a.y * dist + a.z * dist * dist, 1e-20);
+        if (type == 3) {
+            float rho = dot(uLightDirection[i], -l);
+            vec3 s = uLightSpot[i];
+            if (rho <= s.y) return;
+            if (rho <= s.x) factor *= pow((rho - s.y) / (s.x - s.y), s.z);
+        }
+    }
+    ambient += uLightAmbient[i] * factor;
+    float d = max(dot(n, l), 0.0);
+    lit += uLightDiffuse[i] * (d * factor);
+    if (SPECULAR && d > 0.0) {
+        float h = max(dot(n, normalize(eye + l)), 0.0);
+        shine += uLightSpecular[i] * (pow(h, uMatPower) * factor);
+    }
+}
+
 void main() {
     vec4 p = uWorldView * vec4(aPosition, 1.0);
     gl_Position = uProjection * p;
@@ -74,35 +105,10 @@ void main() {
         vec3 me = uColourSource == 2 ? aColour.rgb : vec3(0.0);
         vec3 ambient = uAmbient, lit = vec3(0.0), shine = vec3(0.0);
         vec3 eye = -normalize(p.xyz);
-        for (int i = 0; i < LIGHT_COUNT; ++i) {
-            if (uLightType[i] == 0) continue;
-            vec3 l;
-            float factor = 1.0;
-            if (uLightType[i] == 1) {
-                l = -uLightDirection[i];
-            } else {
-                vec3 d = uLightPosition[i] - p.xyz;
-                float dist = length(d);
-                if (dist > uLightRange[i]) continue;
-                l = dist > 0.0 ? d / dist : vec3(0.0, 0.0, -1.0);
-                vec3 a = uLightAttenuation[i];
-                factor = 1.0 / max(a.x + a.y * dist + a.z * dist * dist, 1e-20);
-                if (uLightType[i] == 3) {
-                    float rho = dot(uLightDirection[i], -l);
-                    vec3 s = uLightSpot[i];
-                    if (rho <= s.y) continue;
-                    if (rho <= s.x) factor *= pow((rho - s.y) / (s.x - s.y), s.z);
-                }
-            }
-            ambient += uLightAmbient[i] * factor;
-            float d = max(dot(n, l), 0.0);
-            lit += uLightDiffuse[i] * (d * factor);
-            if (SPECULAR && d > 0.0) {
-                float h = max(dot(n, normalize(eye + l)), 0.0);
-                shine += uLightSpecular[i] * (pow(h, uMatPower) * factor);
-            }
-        }
-        diffuse = vec4(clamp(me + ma * ambient + md.rgb * lit, 0.0, 1.0), clamp(md.a, 0.0, 1.0));
+)";
+
+// After the light lines.
+constexpr const char* kVertexTail = R"(        diffuse = vec4(clamp(me + ma * ambient + md.rgb * lit, 0.0, 1.0), clamp(md.a, 0.0, 1.0));
         specular = clamp(uMatSpecular * shine, 0.0, 1.0);
     }
     vDiffuse = diffuse;
@@ -159,7 +165,6 @@ uniform int uCoordSource[8];
 uniform int uCoordSet[8];
 uniform int uTransformKind[8];
 #define LIGHTING uLighting
-#define LIGHT_COUNT 8
 #define SPECULAR uSpecular
 )";
 
@@ -193,10 +198,18 @@ std::string sceneVertexShaderSource(const SceneProgramKey& key) {
     if (key.single) {
         source += kSingleVertexStates;
     } else {
-        source += "#define LIGHTING " + boolean(key.lighting) + "\n#define LIGHT_COUNT " +
-                  std::to_string(key.lightCount) + "\n#define SPECULAR " + boolean(key.specular) + "\n";
+        source += "#define LIGHTING " + boolean(key.lighting) + "\n#define SPECULAR " + boolean(key.specular) + "\n";
     }
     source += kVertexBody;
+    if (key.single) {
+        source += "        for (int i = 0; i < 8; ++i) addLight(i, uLightType[i], n, p.xyz, eye, ambient, lit, shine);\n";
+    } else {
+        for (size_t i = 0; i < key.lightTypes.size(); ++i)
+            if (key.lightTypes[i])
+                source += "        addLight(" + std::to_string(i) + ", " + std::to_string(key.lightTypes[i]) +
+                          ", n, p.xyz, eye, ambient, lit, shine);\n";
+    }
+    source += kVertexTail;
     for (int32_t i = 0; i < stages; ++i) {
         std::string n = std::to_string(i);
         const SceneStageKey& s = key.stages[size_t(i)];

@@ -26,7 +26,7 @@ struct SceneStageKey {
 struct SceneProgramKey {
     bool single = false;  // the single program: the fields below are uniforms
     bool lighting = false;
-    uint8_t lightCount = 0;  // lights 0 .. count - 1 may be on
+    std::array<uint8_t, 8> lightTypes{};  // per light: 0 off, 1 directional, 2 point, 3 spot
     bool specular = false;
     bool flat = false;
     bool fog = false;
