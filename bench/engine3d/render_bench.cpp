@@ -1,4 +1,4 @@
-// RenderWorld against raw GL drawing the same driver meshes with the same shader program,
+// RenderWorld against raw GL drawing the same driver meshes with the single scene program,
 // in one run on the same 640 x 480 target: a static scene of 10,000 cubes, and one of 200
 // large textured alpha quads drawn back to front. Counters: GL calls per frame, and the
 // lit pixels of the last frame (equal on both sides when they draw the same picture).
@@ -6,26 +6,18 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
-#include "runtime/engine3d/world/entity_lifecycle.h"
-#include "runtime/engine3d/render/gl_scene3d.h"
+#include "bench/engine3d/scene_stage.h"
 #include "runtime/engine3d/mesh/mesh.h"
 #include "runtime/engine3d/mesh/mesh_builders.h"
-#include "runtime/engine3d/render/scene_context.h"
 #include "runtime/engine3d/render/scene_shader.h"
 #include "runtime/engine3d/texture/texture.h"
-#include "runtime/engine3d/world/world.h"
-#include "runtime/graphics/display/display_modes.h"
-#include "runtime/graphics/gl/gl_api.h"
-#include "runtime/graphics/gl/gl_device.h"
-#include "runtime/graphics/gl/gl_sync.h"
-#include "runtime/graphics/graphics_state.h"
 #include "runtime/graphics/canvas/gx_canvas.h"
-#include "runtime/graphics/display/gx_display.h"
+#include "runtime/graphics/gl/gl_api.h"
+#include "runtime/graphics/gl/gl_sync.h"
 #include "runtime/graphics/gl/gx_mesh.h"
-#include "runtime/host/arena.h"
-#include "runtime/host/gx_host.h"
 #include "tarsk_commands.h"
 
 using namespace tarsk;
@@ -35,33 +27,9 @@ namespace {
 
 constexpr int kWidth = 640, kHeight = 480;
 
-// One display with a GL scene, a camera looking along +z and the back canvas as target.
-struct Stage {
-    Stage() {
-        unsetenv("DISPLAY");
-        host = gxHost::create(nullptr, "", nullptr);
-        display = arenaNew<gxDisplay>(*host, kWindowed, kWidth, kHeight, gxPixelFormat::of(PixelLayout::kX8R8G8B8),
-                                      int32_t(GRAPHICS_WINDOWED));
-        auto gl = GlScene3D::create(*display->glDevice());
-        scene = gl.get();
-        openSceneWith(std::move(gl), display);
-        graphicsState().display = display;
-        graphicsState().buffer = display->backCanvas();
-        camera = new Camera(*currentWorld(), {0, 0, kWidth, kHeight});
-        finishCreation(camera, nullptr);
-    }
-    ~Stage() {
-        closeScene3D();
-        for (auto release : graphicsState().beforeModeChange) release();
-        graphicsState().buffer = nullptr;
-        graphicsState().display = nullptr;
-        arenaDelete(display);
-        delete host;
-    }
-    gxHost* host;
-    gxDisplay* display;
-    GlScene3D* scene;
-    Camera* camera;
+// One display of the benchmark's size with a GL scene.
+struct Stage : SceneStage {
+    Stage() : SceneStage(kWidth, kHeight) {}
 };
 
 // The scene program compiled on its own, as a hand-written GL renderer would use it.
@@ -75,8 +43,8 @@ struct RawProgram {
             return s;
         };
         id = glCreateProgram();
-        GLuint vs = compile(GL_VERTEX_SHADER, sceneVertexShaderSource());
-        GLuint fs = compile(GL_FRAGMENT_SHADER, sceneFragmentShaderSource());
+        GLuint vs = compile(GL_VERTEX_SHADER, sceneVertexShaderSource(SceneProgramKey{.single = true}));
+        GLuint fs = compile(GL_FRAGMENT_SHADER, sceneFragmentShaderSource(SceneProgramKey{.single = true}));
         glAttachShader(id, vs);
         glAttachShader(id, fs);
         glLinkProgram(id);
@@ -99,9 +67,10 @@ struct RawProgram {
         glUniform3f(glGetUniformLocation(id, "uMatAmbient"), 1, 1, 1);
         glUniform1f(glGetUniformLocation(id, "uFogFar"), 1000);
         // 2D and cube samplers on units of their own, as the scene has them.
-        GLint units[8] = {0, 1, 2, 3, 4, 5, 6, 7}, cubeUnits[8] = {8, 9, 10, 11, 12, 13, 14, 15};
-        glUniform1iv(glGetUniformLocation(id, "uTexture"), 8, units);
-        glUniform1iv(glGetUniformLocation(id, "uCubeTexture"), 8, cubeUnits);
+        for (int i = 0; i < 8; ++i) {
+            glUniform1i(glGetUniformLocation(id, ("uTexture" + std::to_string(i)).c_str()), i);
+            glUniform1i(glGetUniformLocation(id, ("uCubeTexture" + std::to_string(i)).c_str()), 8 + i);
+        }
     }
     ~RawProgram() { glDeleteProgram(id); }
     void useTexture(GLuint texture) {
@@ -115,16 +84,6 @@ struct RawProgram {
     GLuint id;
     GLint worldView, normal;
 };
-
-void toGl(const Transform& t, float out[16]) {
-    const math3d::Vec3* axes[4] = {&t.m.i, &t.m.j, &t.m.k, &t.t};
-    for (int c = 0; c < 4; ++c) {
-        out[c * 4 + 0] = axes[c]->x;
-        out[c * 4 + 1] = axes[c]->y;
-        out[c * 4 + 2] = axes[c]->z;
-        out[c * 4 + 3] = c == 3 ? 1.0f : 0.0f;
-    }
-}
 
 // Draws each model's first surface with its own transform, one uniform pair and one draw
 // call per model.

@@ -73,10 +73,42 @@ TEST_F(GlSync, RenderIsSeenByTheNextPixelReadAndBlit) {
     EXPECT_EQ(glTexturePixel(texture, 1, 1), 0xFF0000u);
 }
 
+// 2D drawing over a render (Text, Rect) reads back and returns only the rectangle it
+// touches; the picture is the same as after a whole read-back.
+TEST_F(GlSync, DrawingOverARenderReadsBackOnlyItsRectangle) {
+    gxCanvas* canvas = display_->backCanvas();
+    Surface& surface = canvas->currentSurface();
+    renderPixel(*canvas, 30, 30, 0.0f, 1.0f, 0.0f);
+    renderPixel(*canvas, 21, 21, 0.0f, 0.0f, 1.0f);
+    canvas->setInk(0xFFFFFFFF);
+    canvas->drawRect(8, 8, 4, 4, true);
+    // A keyed blit keeps the rendered pixels under its key-coloured pixels.
+    gxCanvas* sprite = display_->makeCanvas(4, 4, 0);
+    sprite->pokePixel(1, 1, 0xFFFF0000);
+    canvas->copyArea(19, 19, sprite, 0, 0, 4, 4, false);
+    EXPECT_TRUE(surface.gl.gpuNewer);
+    uint32_t* row30 = reinterpret_cast<uint32_t*>(surface.pixels() + 30 * surface.pitch());
+    EXPECT_EQ(row30[30] & 0xFFFFFF, 0u) << "outside the rectangles the store was not read";
+
+    uint32_t texture = textureOf(*gl_, surface);
+    EXPECT_EQ(glTexturePixel(texture, 30, 30), 0x00FF00u);
+    EXPECT_EQ(glTexturePixel(texture, 9, 9), 0xFFFFFFu);
+    EXPECT_EQ(glTexturePixel(texture, 20, 20), 0xFF0000u);
+    EXPECT_EQ(glTexturePixel(texture, 21, 21), 0x0000FFu);
+    EXPECT_EQ(canvas->peekPixel(30, 30), 0xFF00FF00u);
+    EXPECT_EQ(canvas->peekPixel(9, 9), 0xFFFFFFFFu);
+    EXPECT_EQ(canvas->peekPixel(20, 20), 0xFFFF0000u);
+    EXPECT_EQ(canvas->peekPixel(21, 21), 0xFF0000FFu);
+    EXPECT_FALSE(surface.gl.gpuNewer);
+}
+
 TEST_F(GlSync, ReadBackConvertsToTheStoreFormat) {
     auto store = Surface::make(4, 4, gxPixelFormat::of(PixelLayout::kR5G6B5), false);
     gxCanvas sixteen(display_, std::move(store), 0);
     renderPixel(sixteen, 0, 0, 1.0f, 1.0f, 1.0f);
+    // Drawing a part reads the whole store back: every pixel keeps the same bits.
+    sixteen.drawRect(3, 3, 1, 1, true);
+    EXPECT_FALSE(sixteen.currentSurface().gl.gpuNewer);
     EXPECT_EQ(sixteen.peekPixel(0, 0), 0xFFF8FCF8u);
     EXPECT_EQ(sixteen.peekPixel(1, 0), 0xFF000000u);
 }

@@ -146,4 +146,31 @@ TEST(X11Display, FullScreenIsLetterboxedAndGammaIsAppliedWhenPresenting) {
     });
 }
 
+// A wireframe 3D frame and text over it reach the window as the buffer holds them.
+TEST(X11Display, WireframeRenderIsPresentedAsDrawn) {
+    EXPECT_EQ(test::runAsProgram(
+                  [] {
+                      _fgraphics3d(160, 120, 0, 2);
+                      gxDisplay* display = graphicsState().display;
+                      _fcreatecamera(0);
+                      int32_t cube = _fcreatecube(0);
+                      _fpositionentity(cube, 0, 0, 4, 0);
+                      _fturnentity(cube, 30, 40, 0, 0);
+                      _fwireframe(1);
+                      _frenderworld(1);
+                      display->backCanvas()->drawText(4, 4, "wire");
+                      _fflip(0);
+                      int x, y;
+                      clientOrigin(x, y);
+                      expectShown(*display->frontCanvas(), x, y, 1);
+                      int lit = 0;
+                      for (int py = 0; py < 120; ++py)
+                          for (int px = 0; px < 160; ++px) lit += (display->frontCanvas()->peekPixel(px, py) & 0xFFFFFF) != 0;
+                      EXPECT_GT(lit, 100) << "edges and text were drawn";
+                      EXPECT_LT(lit, 160 * 120 / 4) << "only edges, not filled faces";
+                  },
+                  {.modules = {"basic", "graphics", "tarsk3d"}, .debugChecks = false, .headless = false}),
+              "");
+}
+
 }  // namespace

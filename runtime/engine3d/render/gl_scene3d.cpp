@@ -57,6 +57,10 @@ void projectionToGl(const Matrix4& p, float out[16]) {
     }
 }
 
+bool isCubeStage(const TextureStageState& stage) {
+    return stage.cube && stage.canvas && (stage.canvas->flags() & CV_CUBE);
+}
+
 }  // namespace
 
 bool operator==(const TextureStageState& a, const TextureStageState& b) {
@@ -76,11 +80,14 @@ bool operator==(const RenderMaterial& a, const RenderMaterial& b) {
 
 struct GlScene3D::Program {
     GLuint id = 0;
-    GLint worldView, normalMatrix, projection, cameraToWorld, lighting, colourSource, ambient, matDiffuse, matAmbient,
-        matSpecular, matPower, specular, stageCount, flat, fog, fogNear, fogFar, fogColour, alphaTest, alphaReference;
+    bool single = false;
+    GLint worldView, normalMatrix, projection, cameraToWorld, colourSource, ambient, matDiffuse, matAmbient, matSpecular,
+        matPower, fogNear, fogFar, fogColour, alphaReference;
     GLint lightType, lightDiffuse, lightSpecular, lightAmbient, lightPosition, lightDirection, lightRange,
-        lightAttenuation, lightSpot;
-    GLint coordSource, coordSet, transformKind, texMatrix, colourOp, alphaOp, cube, texture, cubeTexture;
+        lightAttenuation, lightSpot, texMatrix;
+    // The keyed states, in the single program only.
+    GLint lighting, specular, flat, fog, alphaTest, stageCount, coordSource, coordSet, transformKind, colourOp, alphaOp,
+        cube;
     ~Program() {
         if (id) glDeleteProgram(id);
     }
@@ -95,78 +102,24 @@ struct GlScene3D::CubeCopy {
     }
 };
 
-std::unique_ptr<GlScene3D> GlScene3D::create(GlDevice& device) {
-    std::unique_ptr<GlScene3D> scene(new GlScene3D(device));
-    if (!scene->build()) return nullptr;
+std::unique_ptr<GlScene3D> GlScene3D::create(GlDevice& device, SceneShaders shaders) {
+    std::unique_ptr<GlScene3D> scene(new GlScene3D(device, shaders));
+    scene->build();
     return scene;
 }
 
-GlScene3D::GlScene3D(GlDevice& device) : device_(device) {}
+GlScene3D::GlScene3D(GlDevice& device, SceneShaders shaders) : device_(device), shaders_(shaders) {}
 
 GlScene3D::~GlScene3D() {
     device_.makeCurrent();
     cubes_.clear();
-    program_.reset();
+    programs_.clear();
     glDeleteSamplers(4, samplers_);
     if (white_) glDeleteTextures(1, &white_);
 }
 
-bool GlScene3D::build() {
+void GlScene3D::build() {
     device_.makeCurrent();
-    GLuint id = linkShaderProgram(sceneVertexShaderSource().c_str(), sceneFragmentShaderSource().c_str());
-    if (!id) return false;
-    program_ = std::make_unique<Program>();
-    Program& p = *program_;
-    p.id = id;
-    auto at = [&](const char* name) { return glGetUniformLocation(p.id, name); };
-    p.worldView = at("uWorldView");
-    p.normalMatrix = at("uNormalMatrix");
-    p.projection = at("uProjection");
-    p.cameraToWorld = at("uCameraToWorld");
-    p.lighting = at("uLighting");
-    p.colourSource = at("uColourSource");
-    p.ambient = at("uAmbient");
-    p.matDiffuse = at("uMatDiffuse");
-    p.matAmbient = at("uMatAmbient");
-    p.matSpecular = at("uMatSpecular");
-    p.matPower = at("uMatPower");
-    p.specular = at("uSpecular");
-    p.stageCount = at("uStageCount");
-    p.flat = at("uFlat");
-    p.fog = at("uFog");
-    p.fogNear = at("uFogNear");
-    p.fogFar = at("uFogFar");
-    p.fogColour = at("uFogColour");
-    p.alphaTest = at("uAlphaTest");
-    p.alphaReference = at("uAlphaReference");
-    p.lightType = at("uLightType");
-    p.lightDiffuse = at("uLightDiffuse");
-    p.lightSpecular = at("uLightSpecular");
-    p.lightAmbient = at("uLightAmbient");
-    p.lightPosition = at("uLightPosition");
-    p.lightDirection = at("uLightDirection");
-    p.lightRange = at("uLightRange");
-    p.lightAttenuation = at("uLightAttenuation");
-    p.lightSpot = at("uLightSpot");
-    p.coordSource = at("uCoordSource");
-    p.coordSet = at("uCoordSet");
-    p.transformKind = at("uTransformKind");
-    p.texMatrix = at("uTexMatrix");
-    p.colourOp = at("uColourOp");
-    p.alphaOp = at("uAlphaOp");
-    p.cube = at("uCube");
-    p.texture = at("uTexture");
-    p.cubeTexture = at("uCubeTexture");
-    glUseProgram(p.id);
-    GLint units[kMaxTextureStages], cubeUnits[kMaxTextureStages];
-    for (int i = 0; i < kMaxTextureStages; ++i) {
-        units[i] = i;
-        cubeUnits[i] = kMaxTextureStages + i;
-    }
-    glUniform1iv(p.texture, kMaxTextureStages, units);
-    glUniform1iv(p.cubeTexture, kMaxTextureStages, cubeUnits);
-    glUseProgram(0);
-
     glGenSamplers(4, samplers_);
     for (int i = 0; i < 4; ++i) {
         glSamplerParameteri(samplers_[i], GL_TEXTURE_WRAP_S, (i & 1) ? GL_CLAMP_TO_EDGE : GL_REPEAT);
@@ -183,7 +136,91 @@ bool GlScene3D::build() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glBindTexture(GL_TEXTURE_2D, 0);
     textureUnits_ = maxTextureUnits();
+}
+
+std::unique_ptr<GlScene3D::Program> GlScene3D::buildProgram(const SceneProgramKey& key) {
+    GLuint id = linkShaderProgram(sceneVertexShaderSource(key).c_str(), sceneFragmentShaderSource(key).c_str());
+    if (!id) return nullptr;
+    auto program = std::make_unique<Program>();
+    Program& p = *program;
+    p.id = id;
+    p.single = key.single;
+    auto at = [&](const char* name) { return glGetUniformLocation(p.id, name); };
+    p.worldView = at("uWorldView");
+    p.normalMatrix = at("uNormalMatrix");
+    p.projection = at("uProjection");
+    p.cameraToWorld = at("uCameraToWorld");
+    p.colourSource = at("uColourSource");
+    p.ambient = at("uAmbient");
+    p.matDiffuse = at("uMatDiffuse");
+    p.matAmbient = at("uMatAmbient");
+    p.matSpecular = at("uMatSpecular");
+    p.matPower = at("uMatPower");
+    p.fogNear = at("uFogNear");
+    p.fogFar = at("uFogFar");
+    p.fogColour = at("uFogColour");
+    p.alphaReference = at("uAlphaReference");
+    p.lightType = at("uLightType");
+    p.lightDiffuse = at("uLightDiffuse");
+    p.lightSpecular = at("uLightSpecular");
+    p.lightAmbient = at("uLightAmbient");
+    p.lightPosition = at("uLightPosition");
+    p.lightDirection = at("uLightDirection");
+    p.lightRange = at("uLightRange");
+    p.lightAttenuation = at("uLightAttenuation");
+    p.lightSpot = at("uLightSpot");
+    p.texMatrix = at("uTexMatrix");
+    p.lighting = at("uLighting");
+    p.specular = at("uSpecular");
+    p.flat = at("uFlat");
+    p.fog = at("uFog");
+    p.alphaTest = at("uAlphaTest");
+    p.stageCount = at("uStageCount");
+    p.coordSource = at("uCoordSource");
+    p.coordSet = at("uCoordSet");
+    p.transformKind = at("uTransformKind");
+    p.colourOp = at("uColourOp");
+    p.alphaOp = at("uAlphaOp");
+    p.cube = at("uCube");
+    // Stage i samples unit i (2D) or unit 8 + i (cube).
+    glUseProgram(p.id);
+    for (int i = 0; i < kMaxTextureStages; ++i) {
+        std::string n = std::to_string(i);
+        glUniform1i(at(("uTexture" + n).c_str()), i);
+        glUniform1i(at(("uCubeTexture" + n).c_str()), kMaxTextureStages + i);
+    }
+    glCalls_ += 2 * kMaxTextureStages + 1;
+    return program;
+}
+
+bool GlScene3D::useProgramFor(const SceneProgramKey& key) {
+    auto found = programs_.find(key);
+    if (found == programs_.end()) found = programs_.emplace(key, buildProgram(key)).first;
+    Program* program = found->second.get();
+    if (program == program_) return program != nullptr;
+    program_ = program;
+    if (!program) return false;
+    glUseProgram(program->id);
+    ++glCalls_;
+    // Uniform values belong to each program: the new one takes every group.
+    dirty_ |= kUniformGroups;
     return true;
+}
+
+SceneProgramKey GlScene3D::stateKey() const {
+    SceneProgramKey key;
+    int32_t fx = material_.fx;
+    key.lighting = !layerPass_;
+    if (key.lighting && !(fx & kFxFullBright))
+        for (int i = 0; i < kMaxLights; ++i)
+            if (lightOn_[i]) key.lightTypes[size_t(i)] = uint8_t(lights_[size_t(i)].type);
+    key.specular = material_.shininess > 0 && !layerPass_;
+    key.flat = (fx & kFxFlat) != 0;
+    key.fog = fogMode_ == 1 && !(fx & kFxNoFog);
+    key.alphaTest = (fx & kFxAlphaTest) != 0 && !layerPass_;
+    key.stageCount = uint8_t(resolvedCount_);
+    for (int32_t i = 0; i < resolvedCount_; ++i) key.stages[size_t(i)] = resolved_[size_t(i)].key;
+    return key;
 }
 
 void GlScene3D::enable(uint32_t cap, bool on) {
@@ -202,10 +239,10 @@ bool GlScene3D::beginFrame(const std::vector<const LightRecord*>& lights) {
     if (!beginRender(device_, *frameSurface_)) return false;
     // beginRender binds the target and sets a viewport of its own.
     viewport_ = {0, 0, target_->width(), target_->height()};
-    glUseProgram(program_->id);
+    program_ = nullptr;
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     glPolygonMode(GL_FRONT_AND_BACK, wireframe_ ? GL_LINE : GL_FILL);
-    glCalls_ += 4;
+    glCalls_ += 3;
     for (int i = 0; i < kMaxLights; ++i) {
         lightOn_[i] = i < int(lights.size());
         if (lightOn_[i]) lights_[i] = *lights[i];
@@ -228,6 +265,9 @@ void GlScene3D::endFrame() {
     glBindVertexArray(0);
     boundArray_ = 0;
     glUseProgram(0);
+    program_ = nullptr;
+    // Presenting and canvas copies share the context: they draw filled whatever WireFrame says.
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     endRender(*frameSurface_);
     if (touched_[0] < touched_[2] && touched_[1] < touched_[3])
@@ -247,7 +287,10 @@ void GlScene3D::setViewport(const Viewport& viewport) {
 
 void GlScene3D::clear(bool colour, bool z, const Rgb& rgb) {
     if (!colour && !z) return;
-    enable(GL_SCISSOR_TEST, true);
+    // A viewport over the whole target clears without the scissor: the driver's fast clear.
+    bool whole = viewport_.x <= 0 && viewport_.y <= 0 && viewport_.x + viewport_.width >= target_->width() &&
+                 viewport_.y + viewport_.height >= target_->height();
+    enable(GL_SCISSOR_TEST, !whole);
     glScissor(viewport_.x, viewport_.y, std::max(viewport_.width, 0), std::max(viewport_.height, 0));
     GLbitfield bits = 0;
     if (colour) {
@@ -465,67 +508,114 @@ uint32_t GlScene3D::cubeTextureOf(gxCanvas& canvas) {
     return copy->texture;
 }
 
-uint32_t GlScene3D::textureFor(const TextureStageState& stage, bool& cube) {
-    cube = stage.cube && stage.canvas && (stage.canvas->flags() & CV_CUBE);
+uint32_t GlScene3D::textureFor(const TextureStageState& stage) {
     if (!stage.canvas) return white_;
-    if (cube) return cubeTextureOf(*stage.canvas);
+    if (isCubeStage(stage)) return cubeTextureOf(*stage.canvas);
     return textureOf(device_, stage.canvas->renderSurface());
 }
 
-void GlScene3D::uploadStages() {
-    const Program& p = *program_;
-    GLint count = 0;
-    GLint source[kMaxTextureStages] = {}, set[kMaxTextureStages] = {}, kind[kMaxTextureStages] = {},
-          colourOp[kMaxTextureStages] = {}, alphaOp[kMaxTextureStages] = {}, cube[kMaxTextureStages] = {};
-    float matrices[kMaxTextureStages * 16] = {};
-    auto stageAt = [&](int i, const TextureStageState& s, TextureColourOp op, GLint alpha) {
-        bool isCube = false;
-        // Uploads bind to the active unit: keep them off the units already set.
-        glActiveTexture(GL_TEXTURE0 + 2 * kMaxTextureStages - 1);
-        GLuint texture = textureFor(s, isCube);
-        glActiveTexture(GL_TEXTURE0 + (isCube ? kMaxTextureStages + i : i));
-        glBindTexture(isCube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, texture);
-        glBindSampler(isCube ? kMaxTextureStages + i : i,
-                      samplers_[(s.addressU == TextureAddress::kClamp ? 1 : 0) | (s.addressV == TextureAddress::kClamp ? 2 : 0)]);
-        glCalls_ += 3;
-        source[i] = GLint(s.source);
-        set[i] = s.coordinateSet & 1;
-        kind[i] = s.transformKind == TextureTransformKind::kAffine2 ? 1 : s.transformKind == TextureTransformKind::kCameraToWorld ? 2 : 0;
-        for (int c = 0; c < 4; ++c)
-            for (int r = 0; r < 3; ++r) matrices[i * 16 + c * 4 + r] = s.matrix[c][r];
-        matrices[i * 16 + 15] = 1;
-        colourOp[i] = GLint(op);
-        alphaOp[i] = alpha;
-        cube[i] = isCube;
+void GlScene3D::resolveStages() {
+    resolvedCount_ = 0;
+    auto add = [&](const TextureStageState& s, TextureColourOp op, uint8_t alpha) {
+        uint8_t kind = s.transformKind == TextureTransformKind::kAffine2         ? 1
+                       : s.transformKind == TextureTransformKind::kCameraToWorld ? 2
+                                                                                 : 0;
+        resolved_[size_t(resolvedCount_++)] = {
+            &s, {uint8_t(op), alpha, uint8_t(isCubeStage(s)), uint8_t(s.source), uint8_t(s.coordinateSet & 1), kind}};
     };
     if (layerPass_) {
         // The layer's texture colour and alpha alone.
-        stageAt(0, layer_, TextureColourOp(6), 2);
-        count = 1;
-    } else {
-        int32_t stages = std::min(material_.stageCount, textureUnits_);
-        for (int i = 0; i < stages; ++i) {
-            const TextureStageState& s = material_.stages[i];
-            if (s.colourOp != TextureColourOp::kUnchanged) stageOps_[i] = s.colourOp;
-            // A stage whose operation was never set is disabled, and so are those after it.
-            if (stageOps_[i] == TextureColourOp::kUnchanged) break;
-            stageAt(i, s, stageOps_[i], s.alphaOp == TextureAlphaOp::kModulate ? 0 : 1);
-            count = i + 1;
-        }
+        add(layer_, TextureColourOp(6), 2);
+        return;
+    }
+    int32_t stages = std::min(material_.stageCount, textureUnits_);
+    for (int i = 0; i < stages; ++i) {
+        const TextureStageState& s = material_.stages[size_t(i)];
+        if (s.colourOp != TextureColourOp::kUnchanged) stageOps_[size_t(i)] = s.colourOp;
+        // A stage whose operation was never set is disabled, and so are those after it.
+        if (stageOps_[size_t(i)] == TextureColourOp::kUnchanged) break;
+        add(s, stageOps_[size_t(i)], s.alphaOp == TextureAlphaOp::kModulate ? 0 : 1);
+    }
+}
+
+void GlScene3D::bindStages() {
+    for (int32_t i = 0; i < resolvedCount_; ++i) {
+        const TextureStageState& s = *resolved_[size_t(i)].state;
+        bool cube = resolved_[size_t(i)].key.cube;
+        // Uploads bind to the active unit: keep them off the units already set.
+        glActiveTexture(GL_TEXTURE0 + 2 * kMaxTextureStages - 1);
+        GLuint texture = textureFor(s);
+        glActiveTexture(GL_TEXTURE0 + (cube ? kMaxTextureStages + i : i));
+        glBindTexture(cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, texture);
+        glBindSampler(cube ? kMaxTextureStages + i : i,
+                      samplers_[(s.addressU == TextureAddress::kClamp ? 1 : 0) | (s.addressV == TextureAddress::kClamp ? 2 : 0)]);
+        glCalls_ += 4;
     }
     glActiveTexture(GL_TEXTURE0);
-    glUniform1i(p.stageCount, count);
+    ++glCalls_;
+}
+
+void GlScene3D::uploadStageUniforms() {
+    const Program& p = *program_;
+    float matrices[kMaxTextureStages * 16] = {};
+    for (int32_t i = 0; i < resolvedCount_; ++i) {
+        const TextureStageState& s = *resolved_[size_t(i)].state;
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 3; ++r) matrices[i * 16 + c * 4 + r] = s.matrix[c][r];
+        matrices[i * 16 + 15] = 1;
+    }
+    glUniformMatrix4fv(p.texMatrix, kMaxTextureStages, GL_FALSE, matrices);
+    ++glCalls_;
+    if (!p.single) return;
+    GLint source[kMaxTextureStages] = {}, set[kMaxTextureStages] = {}, kind[kMaxTextureStages] = {},
+          colourOp[kMaxTextureStages] = {}, alphaOp[kMaxTextureStages] = {}, cube[kMaxTextureStages] = {};
+    for (int32_t i = 0; i < resolvedCount_; ++i) {
+        const SceneStageKey& k = resolved_[size_t(i)].key;
+        source[i] = k.coordSource, set[i] = k.coordSet, kind[i] = k.transformKind;
+        colourOp[i] = k.colourOp, alphaOp[i] = k.alphaOp, cube[i] = k.cube;
+    }
+    glUniform1i(p.stageCount, resolvedCount_);
     glUniform1iv(p.coordSource, kMaxTextureStages, source);
     glUniform1iv(p.coordSet, kMaxTextureStages, set);
     glUniform1iv(p.transformKind, kMaxTextureStages, kind);
-    glUniformMatrix4fv(p.texMatrix, kMaxTextureStages, GL_FALSE, matrices);
     glUniform1iv(p.colourOp, kMaxTextureStages, colourOp);
     glUniform1iv(p.alphaOp, kMaxTextureStages, alphaOp);
     glUniform1iv(p.cube, kMaxTextureStages, cube);
-    glCalls_ += 9;
+    glCalls_ += 7;
 }
 
-void GlScene3D::flushUniforms() {
+void GlScene3D::uploadMaterial() {
+    const Program& p = *program_;
+    const RenderMaterial& m = material_;
+    int32_t fx = m.fx;
+    float shine = std::clamp(m.shininess, 0.0f, 1.0f);
+    Rgb ambient = (fx & kFxFullBright) ? Rgb{1, 1, 1} : (fx & kFxSecondAmbient) ? secondAmbient_ : ambient_;
+    glUniform1i(p.colourSource, (fx & kFxVertexColours) ? 1 : (fx & kFxEmissiveVertexColours) ? 2 : 0);
+    glUniform3f(p.ambient, ambient[0], ambient[1], ambient[2]);
+    glUniform4f(p.matDiffuse, m.colour[0], m.colour[1], m.colour[2], m.alpha);
+    glUniform3f(p.matAmbient, m.colour[0], m.colour[1], m.colour[2]);
+    glUniform3f(p.matSpecular, shine, shine, shine);
+    glUniform1f(p.matPower, m.shininess * 128);
+    glUniform1f(p.alphaReference, (fx & kFxAlphaBlend) ? 0.0f : float(int(m.alpha * 128)));
+    glCalls_ += 7;
+    if (!p.single) return;
+    SceneProgramKey state = stateKey();
+    glUniform1i(p.lighting, state.lighting);
+    glUniform1i(p.specular, state.specular);
+    glUniform1i(p.flat, state.flat);
+    glUniform1i(p.alphaTest, state.alphaTest);
+    glCalls_ += 4;
+}
+
+bool GlScene3D::flushState() {
+    if (dirty_ & kStages) {
+        resolveStages();
+        bindStages();
+        dirty_ = (dirty_ & ~kStages) | kStageUniforms;
+    }
+    if (!program_ || (dirty_ & (kStageUniforms | kMaterial | kFog | kLights))) {
+        if (!useProgramFor(shaders_ == SceneShaders::kSingle ? SceneProgramKey{.single = true} : stateKey())) return false;
+    }
     const Program& p = *program_;
     if (dirty_ & kTransforms) {
         Transform worldView = math3d::compose(toCamera_, world_);
@@ -549,40 +639,23 @@ void GlScene3D::flushUniforms() {
         ++glCalls_;
     }
     if (dirty_ & kLights) uploadLights();
-    if (dirty_ & kMaterial) {
-        const RenderMaterial& m = material_;
-        int32_t fx = m.fx;
-        float shine = std::clamp(m.shininess, 0.0f, 1.0f);
-        Rgb ambient = (fx & kFxFullBright) ? Rgb{1, 1, 1} : (fx & kFxSecondAmbient) ? secondAmbient_ : ambient_;
-        glUniform1i(p.lighting, !layerPass_);
-        glUniform1i(p.colourSource, (fx & kFxVertexColours) ? 1 : (fx & kFxEmissiveVertexColours) ? 2 : 0);
-        glUniform3f(p.ambient, ambient[0], ambient[1], ambient[2]);
-        glUniform4f(p.matDiffuse, m.colour[0], m.colour[1], m.colour[2], m.alpha);
-        glUniform3f(p.matAmbient, m.colour[0], m.colour[1], m.colour[2]);
-        glUniform3f(p.matSpecular, shine, shine, shine);
-        glUniform1f(p.matPower, m.shininess * 128);
-        glUniform1i(p.specular, m.shininess > 0 && !layerPass_);
-        glUniform1i(p.flat, (fx & kFxFlat) != 0);
-        bool alphaTest = (fx & kFxAlphaTest) != 0 && !layerPass_;
-        glUniform1i(p.alphaTest, alphaTest);
-        glUniform1f(p.alphaReference, (fx & kFxAlphaBlend) ? 0.0f : float(int(m.alpha * 128)));
-        glCalls_ += 11;
-    }
-    if (dirty_ & kStages) uploadStages();
+    if (dirty_ & kMaterial) uploadMaterial();
+    if (dirty_ & kStageUniforms) uploadStageUniforms();
     if (dirty_ & (kFog | kMaterial)) {
-        glUniform1i(p.fog, fogMode_ == 1 && !(material_.fx & kFxNoFog));
+        if (p.single) glUniform1i(p.fog, fogMode_ == 1 && !(material_.fx & kFxNoFog));
         glUniform1f(p.fogNear, fogNear_);
         glUniform1f(p.fogFar, fogFar_);
         glUniform3f(p.fogColour, fogColour_[0], fogColour_[1], fogColour_[2]);
         glCalls_ += 4;
     }
     dirty_ = 0;
+    return true;
 }
 
 void GlScene3D::drawTriangles(gxMesh& mesh, int32_t firstVertex, int32_t, int32_t firstTriangle, int32_t triangleCount) {
     if (!inFrame_ || triangleCount <= 0) return;
     if (zMode_ < 0) setZMode(0);
-    flushUniforms();
+    if (!flushState()) return;
     if (mesh.vertexArray() != boundArray_) {
         boundArray_ = mesh.vertexArray();
         glBindVertexArray(boundArray_);

@@ -1,13 +1,16 @@
 // gxScene3D on OpenGL 3.3 core. Every fixed-function state is kept in a cache; a GL state
 // changes only when its value differs, and the uniforms of a state group go to the program
-// only at the next draw after the group changed. Renders into the GL copy of a canvas
-// (the image's top row first, so read-backs match canvas rows).
+// only at the next draw after the group changed. Each draw uses the shader program made
+// for its key of rarely changing states (scene_shader.h), built on its first use and kept
+// (the GL driver keeps compiled programs on disk across runs). Renders into the GL copy
+// of a canvas (the image's top row first, so read-backs match canvas rows).
 #pragma once
 
 #include <map>
 #include <memory>
 
 #include "runtime/engine3d/render/gx_scene3d.h"
+#include "runtime/engine3d/render/scene_shader.h"
 
 namespace tarsk {
 
@@ -15,10 +18,14 @@ class GlDevice;
 class gxCanvas;
 struct Surface;
 
+// Specialised programs, or the single program for every state (the reference).
+enum class SceneShaders { kSpecialised, kSingle };
+
 class GlScene3D final : public gxScene3D {
 public:
-    // nullptr when the program cannot be built.
-    static std::unique_ptr<GlScene3D> create(GlDevice& device);
+    // Programs are built at their first draw; a state whose program does not build (a GL
+    // without GLSL 3.30) draws nothing.
+    static std::unique_ptr<GlScene3D> create(GlDevice& device, SceneShaders shaders = SceneShaders::kSpecialised);
     ~GlScene3D() override;
 
     bool beginFrame(const std::vector<const LightRecord*>& lights) override;
@@ -44,6 +51,8 @@ public:
 
     // GL calls made so far (state changes, uniform uploads, binds and draws).
     int64_t glCalls() const { return glCalls_; }
+    // Shader programs built so far.
+    size_t programCount() const { return programs_.size(); }
 
 protected:
     void drawTriangles(gxMesh& mesh, int32_t firstVertex, int32_t vertexCount, int32_t firstTriangle,
@@ -52,19 +61,36 @@ protected:
 private:
     struct Program;
     struct CubeCopy;
-    explicit GlScene3D(GlDevice& device);
-    bool build();
-    void flushUniforms();
+    // A texture stage as this draw runs it.
+    struct ResolvedStage {
+        const TextureStageState* state;
+        SceneStageKey key;
+    };
+    GlScene3D(GlDevice& device, SceneShaders shaders);
+    void build();
+    // Program and uniforms for the next draw; false when its program cannot be built.
+    bool flushState();
+    // The keyed states of the next draw (single unset).
+    SceneProgramKey stateKey() const;
+    bool useProgramFor(const SceneProgramKey& key);
+    std::unique_ptr<Program> buildProgram(const SceneProgramKey& key);
+    void resolveStages();
+    void bindStages();
     void uploadLights();
-    void uploadStages();
+    void uploadStageUniforms();
+    void uploadMaterial();
     void applyBlend();
     void applyCulling();
     void enable(uint32_t cap, bool on);
-    uint32_t textureFor(const TextureStageState& stage, bool& cube);
+    uint32_t textureFor(const TextureStageState& stage);
     uint32_t cubeTextureOf(gxCanvas& canvas);
 
     GlDevice& device_;
-    std::unique_ptr<Program> program_;
+    SceneShaders shaders_;
+    std::map<SceneProgramKey, std::unique_ptr<Program>> programs_;  // null: failed to build
+    Program* program_ = nullptr;  // in use since the last beginFrame
+    std::array<ResolvedStage, kMaxTextureStages> resolved_{};
+    int32_t resolvedCount_ = 0;
     Surface* frameSurface_ = nullptr;
     int32_t touched_[4] = {0, 0, 0, 0};  // left, top, right, bottom drawn this frame
     bool inFrame_ = false;
@@ -94,7 +120,18 @@ private:
     int32_t depthMaskState_ = -1;
     uint32_t boundArray_ = 0;
 
-    enum Dirty : uint32_t { kTransforms = 1, kProjection = 2, kLights = 4, kMaterial = 8, kStages = 16, kFog = 32, kView = 64 };
+    // kStages: the stages to resolve and bind; the others are uniform groups.
+    enum Dirty : uint32_t {
+        kTransforms = 1,
+        kProjection = 2,
+        kLights = 4,
+        kMaterial = 8,
+        kStages = 16,
+        kFog = 32,
+        kView = 64,
+        kStageUniforms = 128,
+        kUniformGroups = kTransforms | kProjection | kLights | kMaterial | kFog | kView | kStageUniforms,
+    };
     uint32_t dirty_ = ~0u;
 
     uint32_t samplers_[4] = {};  // wrap/clamp in u (bit 0) and v (bit 1)

@@ -1,6 +1,6 @@
 // gxScene3D: the fixed-function 3D device the world draws through (viewport, clears,
 // transforms, fog, z modes, lights, materials, texture stages, indexed drawing). The GL
-// implementation emulates it with one shader program; tests record the calls.
+// implementation emulates it with shader programs made per state; tests record the calls.
 #pragma once
 
 #include <array>

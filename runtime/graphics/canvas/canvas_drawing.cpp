@@ -15,7 +15,7 @@ void gxCanvas::fillClipped(int64_t left, int64_t top, int64_t right, int64_t bot
     right = std::min<int64_t>(right, viewport_.right);
     bottom = std::min<int64_t>(bottom, viewport_.bottom);
     if (!format_.valid() || right <= left || bottom <= top) return;
-    uint8_t* pixels = cpuPixels();
+    uint8_t* pixels = cpuPixels({int32_t(left), int32_t(top), int32_t(right), int32_t(bottom)});
     int32_t bpp = format_.bytesPerPixel(), pitch = current_->pitch();
     size_t count = size_t(right - left);
     for (int64_t y = top; y < bottom; ++y) {

@@ -95,6 +95,11 @@ uint8_t* gxCanvas::cpuPixels() {
     return current_->pixels();
 }
 
+uint8_t* gxCanvas::cpuPixels(const CanvasRect& rect) {
+    syncRectForCpu(*current_, rect);
+    return current_->pixels();
+}
+
 void gxCanvas::setKeyColour(uint32_t argb) {
     if (format_.valid()) maskStored_ = format_.toStored(argb);
 }
@@ -153,8 +158,10 @@ void gxCanvas::copyArea(int32_t x, int32_t y, gxCanvas* source, int32_t sx, int3
     if (!clipEdges(dl, dt, dr, db, sl, st, sr, sb, viewport_)) return;
     if (!clipEdges(sl, st, sr, sb, dl, dt, dr, db, CanvasRect{0, 0, source->width_, source->height_})) return;
     int32_t w = int32_t(dr - dl), h = int32_t(db - dt);
-    const uint8_t* src = source->cpuPixels() + st * source->current_->pitch() + sl * source->format_.bytesPerPixel();
-    uint8_t* dst = cpuPixels() + dt * current_->pitch() + dl * format_.bytesPerPixel();
+    const uint8_t* src = source->cpuPixels({int32_t(sl), int32_t(st), int32_t(sr), int32_t(sb)}) +
+                         st * source->current_->pitch() + sl * source->format_.bytesPerPixel();
+    uint8_t* dst = cpuPixels({int32_t(dl), int32_t(dt), int32_t(dr), int32_t(db)}) + dt * current_->pitch() +
+                   dl * format_.bytesPerPixel();
     if (source->format_ == format_) {
         copyStored(format_, dst, current_->pitch(), src, source->current_->pitch(), w, h, !solid, source->maskStored_);
     } else {

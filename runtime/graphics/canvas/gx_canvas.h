@@ -11,17 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/graphics/canvas/canvas_rect.h"
 #include "runtime/graphics/canvas/surface.h"
 
 namespace tarsk {
 
 class gxDisplay;
 class gxFont;
-
-struct CanvasRect {
-    int32_t left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
-    bool empty() const { return right <= left || bottom <= top; }
-};
 
 class gxCanvas {
 public:
@@ -125,6 +121,8 @@ private:
     }
     // The store's pixels, read back from the GL copy first when that was rendered into.
     uint8_t* cpuPixels();
+    // The same for work within the rectangle only: the rest of the store may lag behind.
+    uint8_t* cpuPixels(const CanvasRect& rect);
     bool inViewport(int32_t x, int32_t y) const {
         return x >= viewport_.left && x < viewport_.right && y >= viewport_.top && y < viewport_.bottom;
     }

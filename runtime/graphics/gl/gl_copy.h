@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "runtime/graphics/canvas/canvas_rect.h"
+
 namespace tarsk {
 
 class GlDevice;
@@ -16,6 +18,10 @@ struct GlCopy {
     uint64_t uploadedVersion = 0;  // store version the texture holds
     bool uploaded = false;
     bool gpuNewer = false;       // rendered into since the store was last read back
+    // While gpuNewer: the part of the store read back on its own; from the store's
+    // version cpuVersion on, the CPU changed it and it goes back before the next GL use.
+    CanvasRect cpuRect;
+    uint64_t cpuVersion = 0;
 
     GlCopy() = default;
     GlCopy(const GlCopy&) = delete;

@@ -1,5 +1,6 @@
 #include "runtime/graphics/gl/gl_sync.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "runtime/graphics/gl/gl_api.h"
@@ -80,6 +81,51 @@ void upload(GlDevice& device, Surface& surface) {
     gl.uploadedVersion = surface.version;
 }
 
+// Store pixels of the rectangle into the GL copy's level 0 (an ARGB or XRGB store).
+void uploadRect(Surface& surface, const CanvasRect& r) {
+    SurfaceLevel& level = surface.levels[0];
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, level.pitch / 4);
+    glBindTexture(GL_TEXTURE_2D, surface.gl.texture);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, r.left, r.top, r.right - r.left, r.bottom - r.top, GL_BGRA,
+                    GL_UNSIGNED_INT_8_8_8_8_REV, level.bytes.data() + size_t(r.top) * level.pitch + size_t(r.left) * 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+}
+
+// The rendered pixels of the rectangle into the store.
+void readRect(GlDevice& device, Surface& surface, const CanvasRect& r) {
+    SurfaceLevel& level = surface.levels[0];
+    const gxPixelFormat& f = surface.format;
+    int32_t width = r.right - r.left, height = r.bottom - r.top, bpp = f.bytesPerPixel();
+    uint8_t* first = level.bytes.data() + size_t(r.top) * level.pitch + size_t(r.left) * bpp;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, surface.gl.framebuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    if (isArgb32(f) && f.alphaMask()) {
+        glPixelStorei(GL_PACK_ROW_LENGTH, level.pitch / 4);
+        glReadPixels(r.left, r.top, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, first);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    } else {
+        std::vector<uint32_t>& words = device.scratch();
+        words.resize(size_t(width) * size_t(height));
+        glReadPixels(r.left, r.top, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, words.data());
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) f.write(first + size_t(y) * level.pitch + x * bpp, words[size_t(y) * width + x]);
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+}
+
+// The part of the store read back on its own goes back to the GL copy when the CPU
+// changed it.
+void returnCpuRect(Surface& surface) {
+    GlCopy& gl = surface.gl;
+    if (gl.cpuRect.empty()) return;
+    if (surface.version != gl.cpuVersion) {
+        gl.device->makeCurrent();
+        uploadRect(surface, gl.cpuRect);
+    }
+    gl.cpuRect = {};
+}
+
 }  // namespace
 
 GlCopy::~GlCopy() {
@@ -89,10 +135,13 @@ GlCopy::~GlCopy() {
 uint32_t textureOf(GlDevice& device, Surface& surface) {
     device.makeCurrent();
     GlCopy& gl = surface.gl;
-    if (!gl.gpuNewer && (!gl.uploaded || gl.uploadedVersion != surface.version)) upload(device, surface);
+    if (gl.gpuNewer) {
+        returnCpuRect(surface);
+    } else if (!gl.uploaded || gl.uploadedVersion != surface.version) {
+        upload(device, surface);
+    }
     return gl.texture;
 }
-
 bool beginRender(GlDevice& device, Surface& surface) {
     if (surface.fourCC) return false;
     textureOf(device, surface);
@@ -123,31 +172,30 @@ void readBackRendered(Surface& surface) {
     GlCopy& gl = surface.gl;
     gl.gpuNewer = false;
     if (!gl.device || !gl.framebuffer) return;
-    GlDevice& device = *gl.device;
-    device.makeCurrent();
-    SurfaceLevel& level = surface.levels[0];
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.framebuffer);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    const gxPixelFormat& f = surface.format;
-    if (f.depth() == 32 && isArgb32(f) && f.alphaMask()) {
-        glPixelStorei(GL_PACK_ROW_LENGTH, level.pitch / 4);
-        glReadPixels(0, 0, level.width, level.height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, level.bytes.data());
-        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    } else {
-        std::vector<uint32_t>& words = device.scratch();
-        words.resize(size_t(level.width) * size_t(level.height));
-        glReadPixels(0, 0, level.width, level.height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, words.data());
-        int32_t bpp = f.bytesPerPixel();
-        for (int32_t y = 0; y < level.height; ++y) {
-            uint8_t* row = level.bytes.data() + size_t(y) * level.pitch;
-            const uint32_t* in = words.data() + size_t(y) * level.width;
-            for (int32_t x = 0; x < level.width; ++x) f.write(row + x * bpp, in[x]);
-        }
-    }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    returnCpuRect(surface);
+    gl.device->makeCurrent();
+    readRect(*gl.device, surface, {0, 0, surface.width(), surface.height()});
     // The store now holds what the GL copy holds.
     ++surface.version;
     gl.uploadedVersion = surface.version;
+}
+
+void syncRectForCpu(Surface& surface, const CanvasRect& rect) {
+    GlCopy& gl = surface.gl;
+    if (!gl.gpuNewer) return;
+    // Other layouts would lose bits outside the rectangle that a whole read-back loses.
+    if (!isArgb32(surface.format) || !gl.device || !gl.framebuffer) {
+        readBackRendered(surface);
+        return;
+    }
+    CanvasRect r{std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, surface.width()),
+                 std::min(rect.bottom, surface.height())};
+    if (r.empty() || gl.cpuRect.contains(r)) return;
+    returnCpuRect(surface);
+    gl.device->makeCurrent();
+    readRect(*gl.device, surface, r);
+    gl.cpuRect = r;
+    gl.cpuVersion = surface.version;
 }
 
 }  // namespace tarsk
