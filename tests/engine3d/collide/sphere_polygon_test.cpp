@@ -1,5 +1,7 @@
 // Spheres and ellipsoids against mesh polygons: stop, slide and slide within the
 // horizontal travel, corners, slopes, and a fast mover against a thin wall.
+#include <cmath>
+
 #include "runtime/engine3d/mesh/mesh.h"
 #include "tests/engine3d/collide/collide_fixture.h"
 
@@ -71,6 +73,34 @@ TEST_F(Collide, ASphereStopsInACornerAndNeverLeavesAClosedRoom) {
     moveTo(e, {6, 0, 9});
     update();
     expectNear(at(e), {3.999f, 0, 3.999f});
+}
+
+TEST_F(Collide, AWalkerWithGravityClimbsAShallowSlopeButNotASteepOne) {
+    _fcollisions(1, 2, 2, 3);
+    panel({0, 0, -20}, {0, 1, 0});  // the floor ends at z = 0, where the slope starts
+    for (float degrees : {20.f, 70.f}) {
+        SCOPED_TRACE(degrees);
+        float s = std::sin(math3d::radians(degrees)), c = std::cos(math3d::radians(degrees));
+        int32_t slope = panel(Vec3{0, s, c} * 20, {0, c, -s});
+        int32_t e = ball({0, 1.001f, -3});
+        Vec3 before;
+        for (int step = 0; step < 30; ++step) {
+            before = at(e);
+            _ftranslateentity(e, 0, -0.1f, 0.25f, 1);
+            update();
+        }
+        Vec3 end = at(e);
+        if (degrees < 45) {
+            EXPECT_GT(end.z, 2);
+            EXPECT_NEAR(end.y, end.z * s / c + 1.001f / c, 1e-3f);  // resting on the slope
+        } else {
+            expectNear(end, before);  // blocked at the foot of the slope
+            EXPECT_NEAR(end.y, 1.001f, 1e-3f);
+            EXPECT_LT(end.z, 0);
+        }
+        _ffreeentity(e);
+        _ffreeentity(slope);
+    }
 }
 
 TEST_F(Collide, AFastSphereDoesNotPassAThinWall) {
