@@ -91,6 +91,11 @@ TEST_F(Collide, LaterMoversSeeEarlierOnesWhereTheyEnded) {
     EXPECT_EQ(_fcollisionentity(a, 1), b);
     EXPECT_EQ(_fcollisionentity(b, 1), a);
     expectNear(object(a).velocity, {0, 0, 9 - 8.999f});
+    // A freed party stays in the list but counts for no type.
+    EXPECT_EQ(_fentitycollided(a, 1), b);
+    _ffreeentity(b);
+    EXPECT_EQ(_fcountcollisions(a), 1);
+    EXPECT_EQ(_fentitycollided(a, 1), 0);
 }
 
 TEST_F(Collide, TinyMovesAreUndoneAndResetEntityTeleports) {
