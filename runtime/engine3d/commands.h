@@ -12,6 +12,7 @@ void registerBrushCommands(Registrar add);
 void registerMeshCommands(Registrar add);
 void registerSurfaceCommands(Registrar add);
 void registerPickCommands(Registrar add);
+void registerCollisionCommands(Registrar add);
 void registerCollisionTreeCommands(Registrar add);
 void registerProjectionCommands(Registrar add);
 void registerTextureCommands(Registrar add);

@@ -18,6 +18,7 @@ void tarsk3d_link(Registrar add) {
     registerMeshCommands(add);
     registerSurfaceCommands(add);
     registerPickCommands(add);
+    registerCollisionCommands(add);
     registerCollisionTreeCommands(add);
     registerProjectionCommands(add);
     registerTextureCommands(add);

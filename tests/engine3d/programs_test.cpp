@@ -1,5 +1,7 @@
-// A compiled program using the entity commands, run by `tarsk run`.
+// Compiled programs using the entity and collision commands, run by `tarsk run`.
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 #include "tests/support/process.h"
 
@@ -11,6 +13,37 @@ TEST(Engine3DPrograms, EntityTreeFromCompiledCodeAndAStaleHandle) {
     EXPECT_EQ(r.status, 1);  // the debug monitor's status after a runtime error
     EXPECT_EQ(r.out, "class=Pivot\nfound=1\nx=-2.0\nyaw=90.0\nchildren=1\nfreed\n");
     EXPECT_EQ(r.err, "Runtime error: Entity does not exist\n");
+}
+
+// Height of the level walk_level.tb builds: floor, 20° ramp, plateau, three steps.
+float groundAt(float z) {
+    if (z < 0) return 0;
+    if (z < 10) return 0.364f * z;
+    if (z < 14) return 3.64f;
+    if (z < 16) return 3.84f;
+    return z < 18 ? 4.04f : 4.24f;
+}
+
+TEST(Engine3DPrograms, APlayerSphereWalksUpARampAndStairsWithoutLeavingTheLevel) {
+    auto r = tarsk::test::runProcess(
+        {tarsk::test::binaryFolder() + "tarsk", "run", "--debug", std::string(TARSK_TEST_PROGRAMS) + "/walk_level.tb"},
+        {"TARSK_CACHE=" TARSK_TEST_CACHE});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream log(r.out);
+    int frame = 0, logged = 0;
+    float z = 0, y = 0, lastZ = -8;
+    while (log >> frame >> z >> y) {
+        ++logged;
+        EXPECT_GT(z, lastZ) << frame;  // always making headway
+        // Never below the ground under it, nor floating above the highest ground it touches.
+        EXPECT_GE(y, groundAt(z - 0.5f) + 0.49f) << frame;
+        EXPECT_LE(y, groundAt(z + 0.5f) + 0.54f) << frame;
+        lastZ = z;
+    }
+    EXPECT_EQ(logged, 20);
+    EXPECT_NEAR(z, 37.444f, 0.01f);  // at full walking speed on the top floor since frame 130
+    EXPECT_NEAR(y, 4.741f, 1e-4f);
+    EXPECT_NE(r.out.find("contacts 1 with level 1"), std::string::npos) << r.out;
 }
 
 }  // namespace

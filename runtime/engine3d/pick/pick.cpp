@@ -8,21 +8,6 @@
 
 namespace tarsk {
 
-namespace {
-
-// Calls visit(object) for every object of the enabled part of the world, pre-order
-// from each root, skipping every subtree whose root is disabled.
-template <class Visit>
-void forEachEnabledObject(World& world, Visit visit) {
-    forEachKept(
-        world, [](Entity* e) { return e->enabled(); },
-        [&](Entity* e) {
-            if (ObjectEntity* object = e->asObject()) visit(*object);
-        });
-}
-
-}  // namespace
-
 Entity* pick(World& world, const SweptSphere& line) {
     PickResult& result = world.pick;
     CollisionRecord record;

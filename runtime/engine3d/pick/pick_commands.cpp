@@ -7,19 +7,13 @@
 #include "runtime/engine3d/pick/swept_sphere.h"
 #include "runtime/engine3d/world/world.h"
 #include "runtime/host/arena.h"
-#include "runtime/host/runtime_error.h"
 
 using tarsk::handleOf;
 using tarsk::liveEntity;
+using tarsk::liveObject;
 using namespace tarsk::math3d;
 
 namespace {
-
-tarsk::ObjectEntity* liveObject(int32_t handle) {
-    tarsk::ObjectEntity* object = liveEntity(handle)->asObject();
-    if (!object) tarsk::runtimeError("Entity is not an object");
-    return object;
-}
 
 // The open world's pick result; without a world, that of a new one.
 const tarsk::PickResult& pickResult() {

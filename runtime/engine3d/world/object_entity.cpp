@@ -18,6 +18,7 @@ ObjectEntity::ObjectEntity(const ObjectEntity& source, World& world)
 Entity* ObjectEntity::clone() const { return new ObjectEntity(*this, world()); }
 
 void ObjectEntity::resetCollisionState() {
+    collisions.clear();
     velocity = {};
     previousWorldTransform = worldTransform();
 }

@@ -3,6 +3,9 @@
 // entities; Pivot, the plain entity.
 #pragma once
 
+#include <vector>
+
+#include "runtime/engine3d/collide/collision_entry.h"
 #include "runtime/engine3d/mesh/brush.h"
 #include "runtime/engine3d/world/entity.h"
 
@@ -44,6 +47,8 @@ public:
     // World-space displacement per unit of elapsed time over the last update.
     math3d::Vec3 velocity;
     math3d::Transform previousWorldTransform;
+    // The contacts of the last update that processed this object, in the order found.
+    std::vector<CollisionEntry> collisions;
 
     // Tweening: CaptureWorld stores the local position, scale and rotation.
     virtual void capture();

@@ -1,5 +1,5 @@
-// UpdateWorld's step over the enabled objects: velocities and previous transforms
-// (animation and collision sweeps join the same walk).
+// UpdateWorld's step over the enabled objects: collision sweeps, velocities and
+// previous transforms (animation joins the same walk).
 #pragma once
 
 namespace tarsk {

@@ -48,4 +48,10 @@ Entity* liveEntity(int32_t handle, const char* message) {
     return entity;
 }
 
+ObjectEntity* liveObject(int32_t handle) {
+    ObjectEntity* object = liveEntity(handle)->asObject();
+    if (!object) runtimeError("Entity is not an object");
+    return object;
+}
+
 }  // namespace tarsk

@@ -1,4 +1,5 @@
-// The 3D world: the ordered list of root entities and the registry of live entities.
+// The 3D world: the ordered list of root entities, the registry of live entities, the
+// last pick and the collision rules.
 // Entity handles are checked against the registry always, since a stale handle
 // would touch freed memory.
 #pragma once
@@ -6,11 +7,13 @@
 #include <cstdint>
 #include <unordered_set>
 
+#include "runtime/engine3d/collide/collision_table.h"
 #include "runtime/engine3d/pick/pick.h"
 
 namespace tarsk {
 
 class Entity;
+class ObjectEntity;
 
 struct World {
     World() = default;
@@ -25,6 +28,7 @@ struct World {
     // The current sound listener, cleared when it is freed.
     Entity* listener = nullptr;
     PickResult pick;
+    CollisionTable collisions;
     // Opened by a 3D graphics mode; a world opened earlier serves programs without debug
     // checks only.
     bool graphics3D = false;
@@ -40,5 +44,7 @@ void closeWorld();
 World& requireWorld();
 // The live entity of a handle, or the runtime error message.
 Entity* liveEntity(int32_t handle, const char* message = "Entity does not exist");
+// The live object of a handle: "Entity does not exist", then "Entity is not an object".
+ObjectEntity* liveObject(int32_t handle);
 
 }  // namespace tarsk

@@ -22,6 +22,16 @@ void forEachKept(World& world, Keep keep, Visit visit) {
     }
 }
 
+// Calls visit(object) for every object of the enabled part of the world.
+template <class Visit>
+void forEachEnabledObject(World& world, Visit visit) {
+    forEachKept(
+        world, [](Entity* e) { return e->enabled(); },
+        [&](Entity* e) {
+            if (ObjectEntity* object = e->asObject()) visit(*object);
+        });
+}
+
 template <class Visit>
 void forEachVisible(World& world, Visit visit) {
     forEachKept(world, [](Entity* e) { return e->visible(); }, visit);
