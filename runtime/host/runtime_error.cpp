@@ -15,6 +15,12 @@ void runtimeError(const char* message) {
     throw tbEx{message};
 }
 
+void programRuntimeError(const char* message) {
+    rememberErrorPlace({});
+    if (gxHost* host = currentHost()) host->showError(message);
+    throw tbEx{message};
+}
+
 void endProgram() { throw tbEx{nullptr}; }
 
 }  // namespace tarsk

@@ -10,6 +10,10 @@ struct tbEx {
 
 // Shows the message through the host's monitor (ending the program), then throws.
 [[noreturn]] void runtimeError(const char* message);
+// The program's own RuntimeError: the message box shows its text as the program wrote it,
+// without the place that the runtime's own errors are given (a debug monitor still
+// names the statement it is running).
+[[noreturn]] void programRuntimeError(const char* message);
 // Ends the program without any message.
 [[noreturn]] void endProgram();
 

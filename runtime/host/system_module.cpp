@@ -101,7 +101,7 @@ void _fruntimeerror(tbString* message) {
     std::memcpy(runtimeErrorBuffer, text.data(), length);
     runtimeErrorBuffer[length] = 0;
     stringRelease(message);
-    runtimeError(runtimeErrorBuffer);
+    programRuntimeError(runtimeErrorBuffer);
 }
 
 void _fdebuglog(tbString* text) {
