@@ -148,7 +148,7 @@ void _fgraphics(int32_t width, int32_t height, int32_t depth, int32_t mode) { op
 void _fgraphics3d(int32_t width, int32_t height, int32_t depth, int32_t mode) { openMode(width, height, depth, mode, true); }
 void _fendgraphics() {
     closeMode();
-    state.display = state.host->enterGraphics(kStartWidth, kStartHeight, 0, 0, GRAPHICS_WINDOWED, true);
+    state.display = state.host->enterGraphics(kStartWidth, kStartHeight, 0, 0, GRAPHICS_WINDOWED);
     endCheck();
     if (!state.display) runtimeError("Unable to set graphics mode");
     resetState(false);
@@ -229,7 +229,7 @@ bool graphics_create() {
     state = GraphicsState{};
     state.host = new GraphicsHost(*host);
     state.beforeModeChange.push_back(releaseInputCursor);
-    state.display = state.host->enterGraphics(kStartWidth, kStartHeight, 0, 0, GRAPHICS_WINDOWED);
+    state.display = state.host->enterGraphics(kStartWidth, kStartHeight, 0, 0, GRAPHICS_WINDOWED, true);
     if (!state.display) {
         delete state.host;
         state.host = nullptr;
