@@ -1,5 +1,6 @@
 // The toolkit's rules through a Basic program that includes its files: lookup, labels in
-// two languages, the closing rule, fades and pulses on the virtual clock, clipped text.
+// two languages, the closing rule, resizing, fades and pulses on the virtual clock, clipped
+// text.
 #include <gtest/gtest.h>
 
 #include "tests/player/player_rig.h"
@@ -33,6 +34,11 @@ TEST(Toolkit, ClosingTheLastOrdinaryWindowEndsTheProgram) {
     // Start button, credits, configuration, special and hidden windows do not count.
     EXPECT_EQ(runCase("closing"),
               "clock 0\nkestrova configuration window 0\ncredits window 0\nmessages 1\n");
+}
+
+TEST(Toolkit, ResizesBetweenTheCreationSizeAndTwiceIt) {
+    // 200 x 100 asked for 300 x 150, 1000 x 10 and 50 x 400: size, and the title's centre.
+    EXPECT_EQ(runCase("resize"), "300 150 150\n400 100 200\n200 200 100\n");
 }
 
 TEST(Toolkit, FadesAndPulsesFollowTheClock) {
