@@ -36,6 +36,11 @@ TEST(Toolkit, ClosingTheLastOrdinaryWindowEndsTheProgram) {
               "clock 0\nkestrova configuration window 0\ncredits window 0\nmessages 1\n");
 }
 
+TEST(Toolkit, ClosingAnOwnerClosesItsSubWindows) {
+    // Three sub-windows, one with a sub-window of its own: only the unrelated window stays.
+    EXPECT_EQ(runCase("subs"), "1 1 0\n");
+}
+
 TEST(Toolkit, ResizesBetweenTheCreationSizeAndTwiceIt) {
     // 200 x 100 asked for 300 x 150, 1000 x 10 and 50 x 400: size, and the title's centre.
     EXPECT_EQ(runCase("resize"), "300 150 150\n400 100 200\n200 200 100\n");
