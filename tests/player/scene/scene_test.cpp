@@ -33,5 +33,16 @@ TEST(SceneCamera, EasesTurnsAndMovesAndFramesWindows) {
               "two windows: 0 256 336 464 / 768 1280 336 464\n");
 }
 
+TEST(SceneDiskIndicator, DriveCNeverShowsItAMissingDriveDoes) {
+    EXPECT_EQ(runSceneProgram("spindown.tb"),
+              "c: asleep 0, indicator 0, asked 0\n"
+              "c: asleep 0, indicator 0, asked 0\n"
+              "c: asleep 0, indicator 0, asked 0\n"
+              "share: asleep 1\n"
+              "q: before its result: asleep 1, asked 1\n"
+              "q: asleep 1, indicator 1\n"
+              "c: afterwards asleep 0, indicator 1\n");
+}
+
 }  // namespace
 }  // namespace tarsk::test
