@@ -138,11 +138,17 @@ bool PlayerRig::windowShown(const std::string& name) const {
     return runProcess({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^" + name + "$"}).status == 0;
 }
 
-int PlayerRig::differencesFromRoot(const Screenshot& shot, int left, int top, int right, int bottom) const {
+int PlayerRig::differencesFromRoot(const Screenshot& shot, int left, int top, int right, int bottom, int tolerance) const {
     int differences = 0;
     for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x)
-            differences += shot.at(x, y) != rootPatternAt(x, y, options_.width, options_.height);
+        for (int x = left; x < right; ++x) {
+            uint32_t seen = shot.at(x, y), wanted = rootPatternAt(x, y, options_.width, options_.height);
+            for (int shift = 0; shift < 24; shift += 8)
+                if (std::abs(int(seen >> shift & 0xFF) - int(wanted >> shift & 0xFF)) > tolerance) {
+                    ++differences;
+                    break;
+                }
+        }
     return differences;
 }
 

@@ -45,8 +45,9 @@ public:
     bool windowShown(const std::string& name) const;
 
     Screenshot screenshot() const { return takeScreenshot(); }
-    // Compares a region with the root pattern; returns the pixels that differ.
-    int differencesFromRoot(const Screenshot& shot, int left, int top, int right, int bottom) const;
+    // Compares a region with the root pattern; returns the pixels with a colour channel
+    // more than `tolerance` away from it.
+    int differencesFromRoot(const Screenshot& shot, int left, int top, int right, int bottom, int tolerance = 0) const;
 
     // xdotool input on the rig's display. A key is held for holdMillis, so that a program
     // sampling key states once per frame sees it even when its frames are slow.

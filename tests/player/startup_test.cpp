@@ -1,0 +1,142 @@
+// The player's start under Xvfb: the desktop picture first, the loading bar, the quit path
+// with its saves, and the refusals of a 16-bit desktop and of a second instance.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "tests/player/player_rig.h"
+
+namespace tarsk::test {
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 800;
+// The loading bar's fill: 396 x 12 pixels from (x - 198, y + 2), 20 pixels below the logo.
+// The camera's linear fog (100 to 10000) darkens the desktop 640 units away by about 6 %.
+constexpr int kFogTolerance = 20;
+constexpr int kBarLeft = kWidth / 2 - 198, kBarRow = kHeight / 2 + kHeight / 4 + 20 + 8;
+
+// Text `number` of the player's English texts.
+std::string englishText(int number) {
+    std::ifstream in(TARSK_PLAYER_TEXTS);
+    std::string line, prefix = std::to_string(number) + "\t";
+    while (std::getline(in, line))
+        if (line.starts_with(prefix)) return line.substr(prefix.size());
+    return "";
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Starts the player on the virtual clock, its version request refused at once.
+void startPlayer(PlayerRig& rig) {
+    rig.start({binaryFolder() + "kestrova"}, {"TARSK_VIRTUAL_CLOCK_MS=16", "KESTROVA_HOSTS=www.kestrova.com=127.0.0.1:9"});
+}
+
+int barFill(const Screenshot& shot) {
+    int fill = 0;
+    while (fill < 396 && shot.at(kBarLeft + fill, kBarRow) == 0xFFFFFF) ++fill;
+    return fill;
+}
+
+bool waitFor(const std::function<bool()>& ready, int timeoutMillis) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMillis);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+TEST(PlayerStart, OpensOnTheDesktopPictureShowsProgressAndQuitsWithEscape) {
+    PlayerRig rig({kWidth, kHeight, 24});
+    ASSERT_TRUE(rig.ready());
+    startPlayer(rig);
+    ASSERT_TRUE(waitFor([&] { return rig.windowShown("Kestrova Player"); }, 60000)) << rig.program().finish(0).err;
+    // While loading: the corners show the desktop (unchanged until the camera's fog comes on
+    // near the end of loading, then a little darker), the bar grows. The window maps black
+    // at the graphics mode, before the program has drawn; such frames are counted.
+    std::vector<int> fills;
+    Screenshot shot;
+    int blankFrames = 0, pictures = 0;
+    for (int tries = 0; tries < 400; ++tries) {
+        shot = rig.screenshot();
+        if (shot.at(kWidth / 8 + 10, 10) == 0) {  // the red band is black: nothing drawn yet
+            EXPECT_EQ(pictures, 0) << "a black frame after the first picture";
+            ++blankFrames;
+            continue;
+        }
+        int tolerance = pictures++ == 0 ? 0 : kFogTolerance;
+        EXPECT_EQ(rig.differencesFromRoot(shot, 0, 0, 300, 200, tolerance), 0) << "picture " << pictures;
+        EXPECT_EQ(rig.differencesFromRoot(shot, kWidth - 300, kHeight - 200, kWidth, kHeight, tolerance), 0) << "picture " << pictures;
+        int fill = barFill(shot);
+        if (fill == 0 && !fills.empty()) break;  // the loading screen has gone
+        if (fill > 0 && (fills.empty() || fill != fills.back())) fills.push_back(fill);
+    }
+    RecordProperty("black_frames_before_the_first_picture", blankFrames);
+    ASSERT_GE(fills.size(), 2u) << "the loading bar was seen at fewer than two steps";
+    for (size_t i = 1; i < fills.size(); ++i) EXPECT_GT(fills[i], fills[i - 1]);
+    // The loaded scene: the desktop picture, the logo and the bar gone. The snapshot holds
+    // the runtime's 400 x 300 start-up window, mapped at the screen's centre when the desktop
+    // is grabbed; that area is left out until the grab leaves the program's own window out.
+    EXPECT_EQ(rig.differencesFromRoot(shot, 0, 0, kWidth, kHeight / 2 - 150, kFogTolerance), 0);
+    EXPECT_EQ(rig.differencesFromRoot(shot, 0, kHeight / 2 + 150, kWidth, kHeight, kFogTolerance), 0);
+    EXPECT_EQ(rig.differencesFromRoot(shot, 0, 0, kWidth / 2 - 200, kHeight, kFogTolerance), 0);
+    EXPECT_EQ(rig.differencesFromRoot(shot, kWidth / 2 + 200, 0, kWidth, kHeight, kFogTolerance), 0);
+
+    rig.focus("Kestrova Player");
+    rig.key("Escape");
+    ProcessResult result = rig.program().finish(30000);
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::string config = readFile(rig.dataHome() + "Kestrova/kestrova.cfg");
+    EXPECT_TRUE(config.starts_with("Hide clouds=False\r\nOpaque windows=False\r\nRun in ms window=False\r\n")) << config;
+}
+
+struct Refusal {
+    const char* name;
+    int depth;
+    bool secondInstance;
+    int text;
+};
+
+class PlayerRefusal : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(PlayerRefusal, ShowsItsTextAndLeavesTheSavedFiles) {
+    const Refusal& refusal = GetParam();
+    PlayerRig rig({kWidth, kHeight, refusal.depth});
+    ASSERT_TRUE(rig.ready());
+    std::string saved = rig.dataHome() + "Kestrova/";
+    std::filesystem::create_directories(saved);
+    std::ofstream(saved + "kestrova.cfg") << "Hide clouds=True\r\n";
+    std::unique_ptr<RunningProcess> first;
+    if (refusal.secondInstance) {
+        std::vector<std::string> environment = rig.environment();
+        environment.push_back("TARSK_VIRTUAL_CLOCK_MS=16");
+        first = std::make_unique<RunningProcess>(std::vector<std::string>{binaryFolder() + "kestrova"}, environment);
+        ASSERT_TRUE(waitFor([&] { return rig.windowShown("Kestrova Player"); }, 60000)) << first->finish(0).err;
+    }
+    startPlayer(rig);
+    std::string expected = "Error!: " + englishText(refusal.text);
+    ASSERT_TRUE(waitFor([&] { return rig.program().errorSoFar().find(expected) != std::string::npos; }, 60000));
+    ProcessResult result = rig.stop();  // closes the message box
+    EXPECT_LT(result.status, 128) << result.err;
+    EXPECT_EQ(readFile(saved + "kestrova.cfg"), "Hide clouds=True\r\n");
+    EXPECT_FALSE(std::filesystem::exists(saved + "winmem.dat"));
+    if (first) first->finish(0);
+}
+
+const Refusal kRefusals[] = {
+    {"SixteenBitDesktop", 16, false, 1},
+    {"SecondInstance", 24, true, 4},
+};
+INSTANTIATE_TEST_SUITE_P(Player, PlayerRefusal, ::testing::ValuesIn(kRefusals), [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tarsk::test
