@@ -120,6 +120,12 @@ private:
         return next();
     }
 
+    // A field name: only ever read after "Field" or "\\", so keywords such as Handle serve too.
+    Token fieldName(const std::string& what) {
+        if (peek().kind != TokenKind::Identifier) fail(peek(), what);
+        return next();
+    }
+
     // The type written on a name: its sigil, or "." and a type name directly after it.
     TypeSpec typeSpec(const Token& nameToken) {
         TypeSpec annotation;
@@ -141,8 +147,8 @@ private:
         return annotation;
     }
 
-    Declarator declarator(const std::string& what, bool allowVector) {
-        Token t = name(what);
+    Declarator declarator(const std::string& what, bool allowVector, bool keywordAllowed = false) {
+        Token t = keywordAllowed ? fieldName(what) : name(what);
         Declarator d;
         d.at = t.at;
         d.name = t.lower;
@@ -198,7 +204,7 @@ private:
                 return type;
             }
             expectWord("field", "Field or End Type");
-            do type->fields.push_back(declarator("a field name", true));
+            do type->fields.push_back(declarator("a field name", true, true));
             while (accept(","));
             endStatement();
         }
@@ -649,7 +655,7 @@ private:
         ExprPtr e = primary();
         while (atSymbol("\\")) {
             next();
-            Token field = name("a field name after '\\'");
+            Token field = fieldName("a field name after '\\'");
             auto f = std::make_unique<Expr>(ExprKind::Field, field.at);
             f->name = field.lower;
             f->text = field.text;
