@@ -35,7 +35,7 @@ TEST(SceneCamera, EasesTurnsAndMovesAndFramesWindows) {
               "two windows: 0 256 336 464 / 768 1280 336 464\n");
 }
 
-TEST(SceneWindows, FramesTheChosenWindowsAndKeepsOneClock) {
+TEST(SceneWindows, FramesTheChosenWindowsKeepsOneClockAndShowsTheIndicator) {
     // The start button and an unshown window are left out; the overview frames only the
     // configuration window (1024 x 1000, so by its height).
     EXPECT_EQ(runSceneProgram("windows.tb", binaryFolder()),
@@ -47,7 +47,9 @@ TEST(SceneWindows, FramesTheChosenWindowsAndKeepsOneClock) {
               "modal: target 1 2 3\n"
               "clock at 1080 0, 200x62, time 1, date 1\n"
               "clocks after opening twice: 1\n"
-              "stale time replaced: 1\n");
+              "stale time replaced: 1\n"
+              "indicator shown: hidden 0, shown 1\n"
+              "indicator hidden: hidden 1\n");
 }
 
 TEST(SceneDiskIndicator, DriveCNeverShowsItAMissingDriveDoes) {
