@@ -103,6 +103,8 @@ struct Refusal {
     int text;
 };
 
+void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
+
 class PlayerRefusal : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(PlayerRefusal, ShowsItsTextAndLeavesTheSavedFiles) {

@@ -1,0 +1,50 @@
+// The input sampler's key half and the frame timing on the virtual clock: a held key
+// clicks at once, again after 500 ms and then every 50 ms (at 16 ms frames: after 512,
+// then every 64); Shift upper-cases; frame times and their means are exact.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "tests/player/player_rig.h"
+
+namespace tarsk::test {
+namespace {
+
+TEST(PlayerInput, KeyRepeatShiftAndFrameTiming) {
+    PlayerRig rig({320, 240, 24});
+    ASSERT_TRUE(rig.ready());
+    rig.start({binaryFolder() + "tarsk", "run", "--debug", TARSK_PLAYER_PROGRAMS "/keys_and_timing.tb"},
+              {"TARSK_VIRTUAL_CLOCK_MS=16", "TARSK_CACHE=" TARSK_PLAYER_CACHE, "tarskpath=" TARSK_PLAYER_TARSKPATH});
+    ASSERT_TRUE(rig.program().awaitOutputEnding("frame 16.0 fps 62.5 avg 62.5 14.75\n", 60000)) << rig.program().outputSoFar();
+    rig.focus(" ");
+    rig.key("a", 1500);
+    rig.key("shift+b");
+    rig.key("q");
+    ProcessResult result = rig.program().finish(60000);
+    ASSERT_EQ(result.status, 0) << result.err;
+
+    std::istringstream lines(result.out);
+    std::string line;
+    std::vector<std::string> frames;
+    std::vector<int> aTimes;
+    std::vector<std::string> others;
+    while (std::getline(lines, line)) {
+        if (line.starts_with("frame ")) frames.push_back(line);
+        else if (line.starts_with("click a ")) aTimes.push_back(std::stoi(line.substr(8)));
+        else others.push_back(line);
+    }
+    // The first frame counts 1 ms; then 16 ms frames; the means run over 10 and 100 frames.
+    ASSERT_GE(frames.size(), 3u) << result.out;
+    EXPECT_EQ(frames[0], "frame 1.0 fps 1000.0 avg 1000.0 1.0");
+    EXPECT_EQ(frames[1], "frame 16.0 fps 62.5 avg 531.25 8.5");
+    EXPECT_EQ(frames[2], "frame 16.0 fps 62.5 avg 62.5 14.75") << "the fps mean holds 10 frames, the frame-time mean 100";
+    ASSERT_GE(aTimes.size(), 4u) << result.out;
+    EXPECT_EQ(aTimes[1] - aTimes[0], 512);
+    for (size_t i = 2; i < aTimes.size(); ++i) EXPECT_EQ(aTimes[i] - aTimes[i - 1], 64) << i;
+    bool upper = false;
+    for (const std::string& other : others) upper |= other.starts_with("click B ") || other.starts_with("click2 B ");
+    EXPECT_TRUE(upper) << result.out;
+}
+
+}  // namespace
+}  // namespace tarsk::test
