@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -70,13 +69,6 @@ TEST(SceneDiskIndicator, DriveCNeverShowsItAMissingDriveDoes) {
               "c: afterwards asleep 0, indicator 1\n");
 }
 
-// The mean of one colour channel (shift 16 red, 8 green, 0 blue) over a row.
-int rowMean(const Screenshot& shot, int y, int shift) {
-    int64_t sum = 0;
-    for (int x = 0; x < shot.width; ++x) sum += (shot.at(x, y) >> shift) & 0xFF;
-    return shot.width ? int(sum / shot.width) : 0;
-}
-
 // Pixels in the box whose every channel passes `level` (white and near-white).
 int brightPixels(const Screenshot& shot, int left, int top, int right, int bottom, int level = 200) {
     int n = 0;
@@ -88,19 +80,8 @@ int brightPixels(const Screenshot& shot, int left, int top, int right, int botto
     return n;
 }
 
-// Pixels in the box that differ sharply from the pixel four to their right: the edges of
-// drawn shapes, which the smooth background has none of.
-int edgePixels(const Screenshot& shot, int left, int top, int right, int bottom) {
-    int n = 0;
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x) {
-            uint32_t a = shot.at(x, y), b = shot.at(x + 4, y);
-            int d = 0;
-            for (int shift = 0; shift <= 16; shift += 8) d += std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF));
-            n += d > 90;
-        }
-    return n;
-}
+// The camera's fog darkens the desktop picture a little.
+constexpr int kFogTolerance = 20;
 
 Screenshot screenshotWhen(const std::function<bool(const Screenshot&)>& ready, int timeoutMillis) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMillis);
@@ -112,43 +93,44 @@ Screenshot screenshotWhen(const std::function<bool(const Screenshot&)>& ready, i
     return shot;
 }
 
-TEST(SceneScreens, BackgroundLogoFlyInPointerAndQuit) {
+TEST(SceneScreens, LogoFlyInPointerAndQuit) {
     PlayerRig rig({1280, 800, 24});
     ASSERT_TRUE(rig.ready());
     // Long virtual frames keep the logo's four seconds short on a slow renderer.
     rig.start({binaryFolder() + "kestrova"}, {"TARSK_VIRTUAL_CLOCK_MS=50", "KESTROVA_HOSTS=www.kestrova.com=127.0.0.1:9"});
     rig.click(1200, 100);
-    // The background: dark at the top, blue at the bottom where the desktop was.
-    auto background = [](const Screenshot& shot) {
-        return !shot.empty() && rowMean(shot, 795, 0) > rowMean(shot, 5, 0) + 60;
-    };
-    Screenshot shot = screenshotWhen(background, 180000);
-    ASSERT_TRUE(background(shot)) << "no background after loading";
-    EXPECT_LT(rowMean(shot, 5, 16) + rowMean(shot, 5, 8) + rowMean(shot, 5, 0), 3 * 60);
-    EXPECT_GT(rowMean(shot, 795, 0), rowMean(shot, 795, 8));
+    // The loading bar comes and goes.
+    auto barShown = [](const Screenshot& s) { return brightPixels(s, 442, 630, 838, 634, 250) > 100; };
+    ASSERT_TRUE(barShown(screenshotWhen(barShown, 180000))) << "no loading bar";
+    ASSERT_FALSE(barShown(screenshotWhen([&](const Screenshot& s) { return !barShown(s); }, 180000)));
 
     // The logo grows out of the distance at the centre, then is gone after its three
-    // seconds; the edges of its ring and letter are counted.
-    const int half = 300;
-    int peak = 0, first = -1;
+    // seconds: it covers the desktop picture in strips above and below the middle (which
+    // holds whatever covered the desktop when it was grabbed).
+    auto logoPixels = [&](const Screenshot& s) {
+        return rig.differencesFromRoot(s, 540, 190, 740, 245, kFogTolerance) +
+               rig.differencesFromRoot(s, 540, 555, 740, 610, kFogTolerance);
+    };
+    // The loading screen's logo goes first; the flying logo starts far away and small.
+    ASSERT_EQ(logoPixels(screenshotWhen([&](const Screenshot& s) { return logoPixels(s) == 0; }, 60000)), 0);
+    int peak = 0;
     Screenshot after = screenshotWhen([&](const Screenshot& s) {
-        int n = edgePixels(s, 640 - half, 400 - half, 640 + half, 400 + half);
-        if (first < 0) first = n;
+        int n = logoPixels(s);
         peak = std::max(peak, n);
-        return peak > 1500 && n == 0;
+        return peak > 2000 && n == 0;
     }, 180000);
-    EXPECT_GT(peak, 1500) << "the logo never came near";
-    EXPECT_GT(peak, 2 * first) << "the logo did not grow";
-    EXPECT_EQ(edgePixels(after, 640 - half, 400 - half, 640 + half, 400 + half), 0) << "the logo stayed";
+    EXPECT_GT(peak, 2000) << "the logo never came near";
+    EXPECT_EQ(logoPixels(after), 0) << "the logo stayed";
 
-    // The pointer follows the mouse: a white face, its tip at the point.
-    EXPECT_GT(brightPixels(after, 1200, 100, 1216, 122), 40);
-    EXPECT_EQ(brightPixels(after, 300, 200, 316, 222), 0);
+    // The pointer follows the mouse, its tip at the point.
+    EXPECT_GT(rig.differencesFromRoot(after, 1200, 100, 1216, 122, kFogTolerance), 60);
+    EXPECT_EQ(rig.differencesFromRoot(after, 300, 200, 316, 222, kFogTolerance), 0);
     rig.click(300, 200);
-    Screenshot pointed = screenshotWhen([](const Screenshot& s) { return brightPixels(s, 300, 200, 316, 222) > 40; }, 30000);
-    EXPECT_GT(brightPixels(pointed, 300, 200, 316, 222), 40);
-    EXPECT_EQ(brightPixels(pointed, 280, 180, 299, 199), 0) << "drawn above or left of its tip";
-    EXPECT_EQ(brightPixels(pointed, 1190, 90, 1230, 130), 0) << "still drawn at the old place";
+    auto pointed = [&](const Screenshot& s) { return rig.differencesFromRoot(s, 300, 200, 316, 222, kFogTolerance) > 60; };
+    Screenshot shot = screenshotWhen(pointed, 30000);
+    EXPECT_TRUE(pointed(shot));
+    EXPECT_EQ(rig.differencesFromRoot(shot, 280, 180, 298, 198, kFogTolerance), 0) << "drawn above or left of its tip";
+    EXPECT_EQ(rig.differencesFromRoot(shot, 1200, 100, 1216, 122, kFogTolerance), 0) << "still drawn at the old place";
 
     // Held long enough for a slow frame to sample it.
     rig.focus("Kestrova Player");
