@@ -1,11 +1,9 @@
-// The player's desktop scene at 1280 x 800 as its passes draw it each frame: the gradient
-// background (a view-filling quad and two three times larger translucent quads, one
-// RenderWorld that clears), then the pointer (a small mesh of 40 triangles) in a pass of its
-// own that clears only depth. Against it, in the same run, the raw-GL floor: the same driver
-// meshes drawn with the same shader program in one pass, one draw call each.
+// The player's desktop scene at 1280 x 800 as its passes draw it each frame without windows:
+// the desktop picture (a view-filling textured quad, in the RenderWorld that clears), then
+// the pointer (a mesh of 40 triangles) in a pass of its own that clears only depth. Against
+// it, in the same run, the raw-GL floor: the same driver meshes drawn with the same shader
+// program in one pass, one draw call each.
 #include <benchmark/benchmark.h>
-
-#include <vector>
 
 #include "runtime/engine3d/mesh/mesh.h"
 #include "runtime/engine3d/render/gl_scene3d.h"
@@ -61,35 +59,32 @@ struct Stage {
     int32_t camera;
 };
 
-// The background's gradient: one pixel wide, black at the top to white at the bottom.
-int32_t gradientTexture() {
-    int32_t texture = _fcreatetexture(1, kHeight, 1 + 16 + 32, 1);
+// A desktop-sized picture of colour bands, as the desktop snapshot's texture is made.
+int32_t desktopTexture() {
+    int32_t texture = _fcreatetexture(kWidth, kHeight, 1 + 16 + 32, 1);
     int32_t buffer = _ftexturebuffer(texture, 0);
     _flockbuffer(buffer);
-    for (int y = 0; y < kHeight; ++y) {
-        uint32_t grey = uint32_t(255 * y / (kHeight - 1));
-        _fwritepixelfast(0, y, int32_t(0xFF000000u | grey * 0x10101u), buffer);
-    }
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) _fwritepixelfast(x, y, int32_t(0xFF000000u | uint32_t(x / 160) * 0x1F3F5Fu), buffer);
     _funlockbuffer(buffer);
     return texture;
 }
 
-int32_t layer(int32_t parent, int32_t texture, float alpha, int red, int green, int blue, float nearer, float scale) {
-    int32_t mesh = _fcreatemesh(parent);
+// The snapshot's quad, filling the view exactly.
+int32_t desktopQuad(int32_t texture) {
+    int32_t mesh = _fcreatemesh(0);
     int32_t surface = _fcreatesurface(mesh, 0);
     float w = kWidth / 2.0f, h = kHeight / 2.0f;
+    float u = float(kWidth) / float(_ftexturewidth(texture)), v = float(kHeight) / float(_ftextureheight(texture));
     _faddvertex(surface, -w, h, 0, 0, 0, 1);
-    _faddvertex(surface, w, h, 0, 0, 0, 1);
-    _faddvertex(surface, w, -h, 0, 0, 1, 1);
-    _faddvertex(surface, -w, -h, 0, 0, 1, 1);
+    _faddvertex(surface, w, h, 0, u, 0, 1);
+    _faddvertex(surface, w, -h, 0, u, v, 1);
+    _faddvertex(surface, -w, -h, 0, 0, v, 1);
     _faddtriangle(surface, 0, 1, 2);
     _faddtriangle(surface, 0, 2, 3);
     _fentitytexture(mesh, texture, 0, 0);
-    _fentitycolor(mesh, float(red), float(green), float(blue));
-    _fentityalpha(mesh, alpha);
-    _fentityfx(mesh, 1 + 8);
-    _fscaleentity(mesh, scale, scale, 1, 0);
-    _fpositionentity(mesh, 0, 0, kDepth - nearer, 0);
+    _fentityfx(mesh, 5);
+    _fpositionentity(mesh, 0, 0, kDepth, 0);
     return mesh;
 }
 
@@ -114,25 +109,21 @@ int32_t pointerMesh() {
 }
 
 struct Scene {
-    explicit Scene(Stage& stage) {
-        texture = gradientTexture();
-        layers = {layer(stage.camera, texture, 1, 0, 0, 255, 0, 1), layer(stage.camera, texture, 0.333f, 0, 255, 0, 0.05f, 3),
-                  layer(stage.camera, texture, 0.333f, 255, 0, 0, 0.1f, 3)};
+    Scene() {
+        texture = desktopTexture();
+        desktop = desktopQuad(texture);
         pointer = pointerMesh();
     }
-    int32_t texture, pointer;
-    std::vector<int32_t> layers;
+    int32_t texture, desktop, pointer;
 };
 
 // The scene's passes, as the player runs them.
 void scenePasses(Stage& stage, Scene& scene) {
     _fcameraclsmode(stage.camera, 1, 1);
-    _fturnentity(scene.layers[1], 0, 0, 0.8f, 0);
-    _fturnentity(scene.layers[2], 0, 0, -0.8f, 0);
-    for (int32_t layer : scene.layers) _fshowentity(layer);
+    _fshowentity(scene.desktop);
     _fhideentity(scene.pointer);
     _frenderworld(1);
-    for (int32_t layer : scene.layers) _fhideentity(layer);
+    _fhideentity(scene.desktop);
     _fcameraclsmode(stage.camera, 0, 1);
     _fshowentity(scene.pointer);
     _frenderworld(1);
@@ -140,7 +131,7 @@ void scenePasses(Stage& stage, Scene& scene) {
 
 void BM_DesktopScene_Passes(benchmark::State& state) {
     Stage stage;
-    Scene scene(stage);
+    Scene scene;
     for (auto _ : state) {
         int64_t before = stage.scene->glCalls();
         scenePasses(stage, scene);
@@ -149,7 +140,7 @@ void BM_DesktopScene_Passes(benchmark::State& state) {
     }
 }
 
-// The same driver meshes in one pass: unlit, textured or vertex-coloured, blended.
+// The same driver meshes in one pass, unlit.
 struct RawProgram {
     RawProgram() {
         auto compile = [](GLenum kind, const std::string& text) {
@@ -218,12 +209,11 @@ void drawModel(Stage& stage, RawProgram& program, int32_t handle, const float co
 
 void BM_DesktopScene_RawGlFloor(benchmark::State& state) {
     Stage stage;
-    Scene scene(stage);
+    Scene scene;
     scenePasses(stage, scene);  // uploads the driver meshes and the texture
-    for (int32_t layer : scene.layers) _fshowentity(layer);
     RawProgram program;
-    GLuint gradient = textureOf(*stage.display->glDevice(), checkedTexture(scene.texture)->rep->frame(0)->renderSurface());
-    const float colours[3][4] = {{0, 0, 1, 1}, {0, 1, 0, 0.333f}, {1, 0, 0, 0.333f}}, white[4] = {1, 1, 1, 1};
+    GLuint picture = textureOf(*stage.display->glDevice(), checkedTexture(scene.texture)->rep->frame(0)->renderSurface());
+    const float white[4] = {1, 1, 1, 1};
     for (auto _ : state) {
         Surface& target = stage.display->backCanvas()->currentSurface();
         beginRender(*stage.display->glDevice(), target);
@@ -233,12 +223,11 @@ void BM_DesktopScene_RawGlFloor(benchmark::State& state) {
         glDepthFunc(GL_LEQUAL);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDisable(GL_BLEND);
         glUniform1i(program.stages, 1);
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, gradient);
-        for (int i = 0; i < 3; ++i) drawModel(stage, program, scene.layers[size_t(i)], colours[i]);
+        glBindTexture(GL_TEXTURE_2D, picture);
+        drawModel(stage, program, scene.desktop, white);
         glUniform1i(program.stages, 0);
         drawModel(stage, program, scene.pointer, white);
         glBindVertexArray(0);
