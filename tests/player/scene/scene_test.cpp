@@ -14,14 +14,17 @@ namespace tarsk::test {
 namespace {
 
 // Runs a program of programs/ on a 1280 x 800 rig and returns what it printed.
-std::string runSceneProgram(const std::string& name, const std::string& argument = "") {
+// `environment` adds variables ("NAME=value").
+std::string runSceneProgram(const std::string& name, const std::string& argument = "",
+                            std::vector<std::string> environment = {}) {
     PlayerRig rig({1280, 800, 24});
     EXPECT_TRUE(rig.ready());
     if (!rig.ready()) return "";
     std::vector<std::string> argv{binaryFolder() + "tarsk", "run", "--debug", TARSK_SCENE_PROGRAMS "/" + name};
+    environment.push_back("TARSK_CACHE=" TARSK_PLAYER_CACHE);
+    environment.push_back("tarskpath=" TARSK_PLAYER_TARSKPATH);
     if (!argument.empty()) argv.push_back(argument);
-    rig.start(argv,
-              {"TARSK_CACHE=" TARSK_PLAYER_CACHE, "tarskpath=" TARSK_PLAYER_TARSKPATH});
+    rig.start(argv, environment);
     ProcessResult result = rig.program().finish(120000);
     EXPECT_EQ(result.status, 0) << result.err;
     return result.out;
@@ -56,6 +59,10 @@ TEST(SceneWindows, FramesTheChosenWindowsKeepsOneClockAndShowsTheIndicator) {
               "stale time replaced: 1\n"
               "indicator shown: hidden 0, shown 1\n"
               "indicator hidden: hidden 1\n");
+}
+
+TEST(SceneClock, TheTimeOfDayFollowsTheVirtualClock) {
+    EXPECT_EQ(runSceneProgram("clock_time.tb", "", {"TARSK_VIRTUAL_CLOCK_MS=1000"}), "seconds later: 60\n");
 }
 
 TEST(SceneDiskIndicator, DriveCNeverShowsItAMissingDriveDoes) {
