@@ -6,6 +6,7 @@
 
 #include "runtime/host/registry.h"
 #include "runtime/host/runtime_error.h"
+#include "runtime/host/virtual_clock.h"
 #include "runtime/language/string_commands.h"
 #include "runtime/language/strings.h"
 
@@ -29,8 +30,14 @@ std::string digits(uint32_t value, int count, int bitsPerDigit) {
     return text;
 }
 
+// On the virtual clock the day's time starts at the real time of the first request and
+// moves on with the virtual clock only.
 std::tm localNow() {
     std::time_t now = std::time(nullptr);
+    if (virtualClockOn()) {
+        static const std::time_t start = now - virtualClockMillis() / 1000;
+        now = start + virtualClockMillis() / 1000;
+    }
     std::tm parts{};
     localtime_r(&now, &parts);
     return parts;

@@ -1,0 +1,246 @@
+// The player's desktop scene at 1280 x 800 as its passes draw it each frame without windows:
+// the desktop picture (a view-filling textured quad, in the RenderWorld that clears), then
+// the pointer (a mesh of 40 triangles) in a pass of its own that clears only depth. Against
+// it, in the same run, the raw-GL floor: the same driver meshes drawn with the same shader
+// program in one pass, one draw call each.
+#include <benchmark/benchmark.h>
+
+#include "runtime/engine3d/mesh/mesh.h"
+#include "runtime/engine3d/render/gl_scene3d.h"
+#include "runtime/engine3d/render/scene_context.h"
+#include "runtime/engine3d/render/scene_shader.h"
+#include "runtime/engine3d/texture/texture.h"
+#include "runtime/engine3d/world/entity_lifecycle.h"
+#include "runtime/engine3d/world/world.h"
+#include "runtime/graphics/canvas/gx_canvas.h"
+#include "runtime/graphics/display/display_modes.h"
+#include "runtime/graphics/display/gx_display.h"
+#include "runtime/graphics/gl/gl_api.h"
+#include "runtime/graphics/gl/gl_device.h"
+#include "runtime/graphics/gl/gl_sync.h"
+#include "runtime/graphics/gl/gx_mesh.h"
+#include "runtime/graphics/graphics_state.h"
+#include "runtime/host/arena.h"
+#include "runtime/host/gx_host.h"
+#include "tarsk_commands.h"
+
+using namespace tarsk;
+using math3d::Transform;
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 800;
+constexpr float kDepth = kWidth / 2.0f;  // one unit is one pixel at this depth
+
+struct Stage {
+    Stage() {
+        unsetenv("DISPLAY");
+        host = gxHost::create(nullptr, "", nullptr);
+        display = arenaNew<gxDisplay>(*host, kWindowed, kWidth, kHeight, gxPixelFormat::of(PixelLayout::kX8R8G8B8),
+                                      int32_t(GRAPHICS_WINDOWED));
+        auto gl = GlScene3D::create(*display->glDevice());
+        scene = gl.get();
+        openSceneWith(std::move(gl), display);
+        graphicsState().display = display;
+        graphicsState().buffer = display->backCanvas();
+        camera = _fcreatecamera(0);
+    }
+    ~Stage() {
+        closeScene3D();
+        for (auto release : graphicsState().beforeModeChange) release();
+        graphicsState().buffer = nullptr;
+        graphicsState().display = nullptr;
+        arenaDelete(display);
+        delete host;
+    }
+    gxHost* host;
+    gxDisplay* display;
+    GlScene3D* scene;
+    int32_t camera;
+};
+
+// A desktop-sized picture of colour bands, as the desktop snapshot's texture is made.
+int32_t desktopTexture() {
+    int32_t texture = _fcreatetexture(kWidth, kHeight, 1 + 16 + 32, 1);
+    int32_t buffer = _ftexturebuffer(texture, 0);
+    _flockbuffer(buffer);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) _fwritepixelfast(x, y, int32_t(0xFF000000u | uint32_t(x / 160) * 0x1F3F5Fu), buffer);
+    _funlockbuffer(buffer);
+    return texture;
+}
+
+// The snapshot's quad, filling the view exactly.
+int32_t desktopQuad(int32_t texture) {
+    int32_t mesh = _fcreatemesh(0);
+    int32_t surface = _fcreatesurface(mesh, 0);
+    float w = kWidth / 2.0f, h = kHeight / 2.0f;
+    float u = float(kWidth) / float(_ftexturewidth(texture)), v = float(kHeight) / float(_ftextureheight(texture));
+    _faddvertex(surface, -w, h, 0, 0, 0, 1);
+    _faddvertex(surface, w, h, 0, u, 0, 1);
+    _faddvertex(surface, w, -h, 0, u, v, 1);
+    _faddvertex(surface, -w, -h, 0, 0, v, 1);
+    _faddtriangle(surface, 0, 1, 2);
+    _faddtriangle(surface, 0, 2, 3);
+    _fentitytexture(mesh, texture, 0, 0);
+    _fentityfx(mesh, 5);
+    _fpositionentity(mesh, 0, 0, kDepth, 0);
+    return mesh;
+}
+
+// A stand-in of the pointer's size and triangle count: ten 16 x 2 strips, front and back.
+int32_t pointerMesh() {
+    int32_t mesh = _fcreatemesh(0);
+    int32_t surface = _fcreatesurface(mesh, 0);
+    for (int strip = 0; strip < 10; ++strip) {
+        float y = -2.0f * float(strip);
+        for (float z : {0.0f, 4.0f}) {
+            int32_t v = _faddvertex(surface, 0, y, z, 0, 0, 1);
+            _faddvertex(surface, 16, y, z, 0, 0, 1);
+            _faddvertex(surface, 16, y - 2, z, 0, 0, 1);
+            _faddvertex(surface, 0, y - 2, z, 0, 0, 1);
+            _faddtriangle(surface, v, v + 1, v + 2);
+            _faddtriangle(surface, v, v + 2, v + 3);
+        }
+    }
+    _fentityfx(mesh, 1 + 2 + 8 + 16);
+    _fpositionentity(mesh, -300, 200, kDepth - 4, 0);
+    return mesh;
+}
+
+struct Scene {
+    Scene() {
+        texture = desktopTexture();
+        desktop = desktopQuad(texture);
+        pointer = pointerMesh();
+    }
+    int32_t texture, desktop, pointer;
+};
+
+// The scene's passes, as the player runs them.
+void scenePasses(Stage& stage, Scene& scene) {
+    _fcameraclsmode(stage.camera, 1, 1);
+    _fshowentity(scene.desktop);
+    _fhideentity(scene.pointer);
+    _frenderworld(1);
+    _fhideentity(scene.desktop);
+    _fcameraclsmode(stage.camera, 0, 1);
+    _fshowentity(scene.pointer);
+    _frenderworld(1);
+}
+
+void BM_DesktopScene_Passes(benchmark::State& state) {
+    Stage stage;
+    Scene scene;
+    for (auto _ : state) {
+        int64_t before = stage.scene->glCalls();
+        scenePasses(stage, scene);
+        glFinish();
+        state.counters["gl_calls_per_frame"] = double(stage.scene->glCalls() - before);
+    }
+}
+
+// The same driver meshes in one pass, unlit.
+struct RawProgram {
+    RawProgram() {
+        auto compile = [](GLenum kind, const std::string& text) {
+            GLuint s = glCreateShader(kind);
+            const char* t = text.c_str();
+            glShaderSource(s, 1, &t, nullptr);
+            glCompileShader(s);
+            return s;
+        };
+        id = glCreateProgram();
+        GLuint vs = compile(GL_VERTEX_SHADER, sceneVertexShaderSource());
+        GLuint fs = compile(GL_FRAGMENT_SHADER, sceneFragmentShaderSource());
+        glAttachShader(id, vs);
+        glAttachShader(id, fs);
+        glLinkProgram(id);
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        worldView = glGetUniformLocation(id, "uWorldView");
+        diffuse = glGetUniformLocation(id, "uMatDiffuse");
+        stages = glGetUniformLocation(id, "uStageCount");
+        glUseProgram(id);
+        float projection[16] = {};
+        float w = 2.0f, h = w * kHeight / kWidth, n = 1, f = 10000;
+        projection[0] = 2 * n / w;
+        projection[5] = -2 * n / h;
+        projection[10] = 2 * f / (f - n) - 1;
+        projection[11] = 1;
+        projection[14] = -2 * n * f / (f - n);
+        glUniformMatrix4fv(glGetUniformLocation(id, "uProjection"), 1, GL_FALSE, projection);
+        glUniform1i(glGetUniformLocation(id, "uLighting"), 0);
+        glUniform1f(glGetUniformLocation(id, "uFogFar"), 10000);
+        GLint units[8] = {0, 1, 2, 3, 4, 5, 6, 7}, cubeUnits[8] = {8, 9, 10, 11, 12, 13, 14, 15};
+        glUniform1iv(glGetUniformLocation(id, "uTexture"), 8, units);
+        glUniform1iv(glGetUniformLocation(id, "uCubeTexture"), 8, cubeUnits);
+        GLint ops[8] = {2, 2, 2, 2, 2, 2, 2, 2}, alpha[8] = {};
+        glUniform1iv(glGetUniformLocation(id, "uColourOp"), 8, ops);
+        glUniform1iv(glGetUniformLocation(id, "uAlphaOp"), 8, alpha);
+    }
+    ~RawProgram() { glDeleteProgram(id); }
+    GLuint id;
+    GLint worldView, diffuse, stages;
+};
+
+void toGl(const Transform& t, float out[16]) {
+    const math3d::Vec3* axes[4] = {&t.m.i, &t.m.j, &t.m.k, &t.t};
+    for (int c = 0; c < 4; ++c) {
+        out[c * 4 + 0] = axes[c]->x;
+        out[c * 4 + 1] = axes[c]->y;
+        out[c * 4 + 2] = axes[c]->z;
+        out[c * 4 + 3] = c == 3 ? 1.0f : 0.0f;
+    }
+}
+
+void drawModel(Stage& stage, RawProgram& program, int32_t handle, const float colour[4]) {
+    auto* model = static_cast<Mesh*>(liveEntity(handle));
+    MeshSurface* surface = model->geometry().surfaces()[0];
+    gxMesh* mesh = surface->driverMesh(*stage.display);
+    Transform toCamera = math3d::inverse(liveEntity(stage.camera)->worldTransform());
+    float m[16];
+    toGl(math3d::compose(toCamera, model->worldTransform()), m);
+    glUniformMatrix4fv(program.worldView, 1, GL_FALSE, m);
+    glUniform4fv(program.diffuse, 1, colour);
+    glBindVertexArray(mesh->vertexArray());
+    glDrawElements(GL_TRIANGLES, surface->uploadedTriangles() * 3, GL_UNSIGNED_SHORT, nullptr);
+}
+
+void BM_DesktopScene_RawGlFloor(benchmark::State& state) {
+    Stage stage;
+    Scene scene;
+    scenePasses(stage, scene);  // uploads the driver meshes and the texture
+    RawProgram program;
+    GLuint picture = textureOf(*stage.display->glDevice(), checkedTexture(scene.texture)->rep->frame(0)->renderSurface());
+    const float white[4] = {1, 1, 1, 1};
+    for (auto _ : state) {
+        Surface& target = stage.display->backCanvas()->currentSurface();
+        beginRender(*stage.display->glDevice(), target);
+        glUseProgram(program.id);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glDisable(GL_BLEND);
+        glUniform1i(program.stages, 1);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, picture);
+        drawModel(stage, program, scene.desktop, white);
+        glUniform1i(program.stages, 0);
+        drawModel(stage, program, scene.pointer, white);
+        glBindVertexArray(0);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        endRender(target);
+        glFinish();
+    }
+}
+
+// Wall-clock time: the GL driver's threads do most of the work.
+BENCHMARK(BM_DesktopScene_Passes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_DesktopScene_RawGlFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

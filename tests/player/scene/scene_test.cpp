@@ -1,0 +1,151 @@
+// The desktop scene's parts run by small Basic programs on the player's own sources: camera
+// easing and framing, framing toolkit windows, the clock window, the sleeping-disk check.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "tests/player/player_rig.h"
+
+namespace tarsk::test {
+namespace {
+
+// Runs a program of programs/ on a 1280 x 800 rig and returns what it printed.
+// `environment` adds variables ("NAME=value").
+std::string runSceneProgram(const std::string& name, const std::string& argument = "",
+                            std::vector<std::string> environment = {}) {
+    PlayerRig rig({1280, 800, 24});
+    EXPECT_TRUE(rig.ready());
+    if (!rig.ready()) return "";
+    std::vector<std::string> argv{binaryFolder() + "tarsk", "run", "--debug", TARSK_SCENE_PROGRAMS "/" + name};
+    environment.push_back("TARSK_CACHE=" TARSK_PLAYER_CACHE);
+    environment.push_back("tarskpath=" TARSK_PLAYER_TARSKPATH);
+    if (!argument.empty()) argv.push_back(argument);
+    rig.start(argv, environment);
+    ProcessResult result = rig.program().finish(120000);
+    EXPECT_EQ(result.status, 0) << result.err;
+    return result.out;
+}
+
+TEST(SceneCamera, EasesTurnsAndMovesAndFramesWindows) {
+    // Screen boxes are left right top bottom on the 1280 x 800 view: one window fills it
+    // with its larger side (a tall one by its height), turned windows are faced.
+    EXPECT_EQ(runSceneProgram("camera.tb"),
+              "equal turn: turning 0, rotation 10 20 0\n"
+              "turn: turning 0, rotation -30 90 45, frames 1\n"
+              "slow frames turn: turning 0, rotation 0 0 0\n"
+              "move: returning 0, frames 1\n"
+              "frame 400x200: 0 1280 80 720\n"
+              "frame 200x600: 507 773 0 800\n"
+              "frame 300x300: 240 1040 0 800\n"
+              "two windows: 0 256 336 464 / 768 1280 336 464\n");
+}
+
+TEST(SceneWindows, FramesTheChosenWindowsKeepsOneClockAndShowsTheIndicator) {
+    // The start button and an unshown window are left out; the overview frames only the
+    // configuration window (1024 x 1000, so by its height).
+    EXPECT_EQ(runSceneProgram("windows.tb", binaryFolder()),
+              "ordinary: 0 1280 80 720\n"
+              "overview: target z -50000\n"
+              "overview framing: 230 1050 0 800\n"
+              "back: overview 0, to where it was 1\n"
+              "gadget's window: 240 1040 0 800\n"
+              "modal: target 1 2 3\n"
+              "clock at 1080 0, 200x62, time 1, date 1\n"
+              "clocks after opening twice: 1\n"
+              "stale time replaced: 1\n"
+              "indicator shown: hidden 0, shown 1\n"
+              "indicator hidden: hidden 1\n");
+}
+
+TEST(SceneClock, TheTimeOfDayFollowsTheVirtualClock) {
+    EXPECT_EQ(runSceneProgram("clock_time.tb", "", {"TARSK_VIRTUAL_CLOCK_MS=1000"}), "seconds later: 60\n");
+}
+
+TEST(SceneDiskIndicator, DriveCNeverShowsItAMissingDriveDoes) {
+    EXPECT_EQ(runSceneProgram("spindown.tb"),
+              "c: asleep 0, indicator 0, asked 0\n"
+              "c: asleep 0, indicator 0, asked 0\n"
+              "c: asleep 0, indicator 0, asked 0\n"
+              "share: asleep 1\n"
+              "q: before its result: asleep 1, asked 1\n"
+              "q: asleep 1, indicator 1\n"
+              "c: afterwards asleep 0, indicator 1\n");
+}
+
+// Pixels in the box whose every channel passes `level` (white and near-white).
+int brightPixels(const Screenshot& shot, int left, int top, int right, int bottom, int level = 200) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            uint32_t c = shot.at(x, y);
+            n += ((c >> 16) & 0xFF) > uint32_t(level) && ((c >> 8) & 0xFF) > uint32_t(level) && (c & 0xFF) > uint32_t(level);
+        }
+    return n;
+}
+
+// The camera's fog darkens the desktop picture a little.
+constexpr int kFogTolerance = 20;
+
+Screenshot screenshotWhen(const std::function<bool(const Screenshot&)>& ready, int timeoutMillis) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMillis);
+    Screenshot shot = takeScreenshot();
+    while (!ready(shot) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        shot = takeScreenshot();
+    }
+    return shot;
+}
+
+TEST(SceneScreens, LogoFlyInPointerAndQuit) {
+    PlayerRig rig({1280, 800, 24});
+    ASSERT_TRUE(rig.ready());
+    // Long virtual frames keep the logo's four seconds short on a slow renderer.
+    rig.start({binaryFolder() + "kestrova"}, {"TARSK_VIRTUAL_CLOCK_MS=50", "KESTROVA_HOSTS=www.kestrova.com=127.0.0.1:9"});
+    rig.click(1200, 100);
+    // The loading bar comes and goes.
+    auto barShown = [](const Screenshot& s) { return brightPixels(s, 442, 630, 838, 634, 250) > 100; };
+    ASSERT_TRUE(barShown(screenshotWhen(barShown, 180000))) << "no loading bar";
+    ASSERT_FALSE(barShown(screenshotWhen([&](const Screenshot& s) { return !barShown(s); }, 180000)));
+
+    // The logo grows out of the distance at the centre, then is gone after its three
+    // seconds: it covers the desktop picture in strips above and below the middle (which
+    // holds whatever covered the desktop when it was grabbed).
+    auto logoPixels = [&](const Screenshot& s) {
+        return rig.differencesFromRoot(s, 540, 190, 740, 245, kFogTolerance) +
+               rig.differencesFromRoot(s, 540, 555, 740, 610, kFogTolerance);
+    };
+    // The loading screen's logo goes first; the flying logo starts far away and small.
+    ASSERT_EQ(logoPixels(screenshotWhen([&](const Screenshot& s) { return logoPixels(s) == 0; }, 60000)), 0);
+    int peak = 0;
+    Screenshot after = screenshotWhen([&](const Screenshot& s) {
+        int n = logoPixels(s);
+        peak = std::max(peak, n);
+        return peak > 2000 && n == 0;
+    }, 180000);
+    EXPECT_GT(peak, 2000) << "the logo never came near";
+    EXPECT_EQ(logoPixels(after), 0) << "the logo stayed";
+
+    // The pointer follows the mouse, its tip at the point.
+    EXPECT_GT(rig.differencesFromRoot(after, 1200, 100, 1216, 122, kFogTolerance), 60);
+    EXPECT_EQ(rig.differencesFromRoot(after, 300, 200, 316, 222, kFogTolerance), 0);
+    rig.click(300, 200);
+    auto pointed = [&](const Screenshot& s) { return rig.differencesFromRoot(s, 300, 200, 316, 222, kFogTolerance) > 60; };
+    Screenshot shot = screenshotWhen(pointed, 30000);
+    EXPECT_TRUE(pointed(shot));
+    EXPECT_EQ(rig.differencesFromRoot(shot, 280, 180, 298, 198, kFogTolerance), 0) << "drawn above or left of its tip";
+    EXPECT_EQ(rig.differencesFromRoot(shot, 1200, 100, 1216, 122, kFogTolerance), 0) << "still drawn at the old place";
+
+    // Held long enough for a slow frame to sample it.
+    rig.focus("Kestrova Player");
+    rig.key("Escape", 3000);
+    ProcessResult result = rig.program().finish(60000);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(std::filesystem::exists(rig.dataHome() + "Kestrova/kestrova.cfg"));
+}
+
+}  // namespace
+}  // namespace tarsk::test
