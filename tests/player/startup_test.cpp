@@ -17,6 +17,8 @@ constexpr int kWidth = 1280, kHeight = 800;
 // The loading bar's fill: 396 x 12 pixels from (x - 198, y + 2), 20 pixels below the logo.
 // The camera's linear fog (100 to 10000) darkens the desktop 640 units away by about 6 %.
 constexpr int kFogTolerance = 20;
+// The start-up windows (credits, start button, messages) along the bottom of the screen.
+constexpr int kWindowBand = 90;
 constexpr int kBarLeft = kWidth / 2 - 198, kBarRow = kHeight / 2 + kHeight / 4 + 20 + 8;
 
 // Text `number` of the player's English texts.
@@ -75,7 +77,9 @@ TEST(PlayerStart, OpensOnTheDesktopPictureShowsProgressAndQuitsWithEscape) {
         }
         int tolerance = pictures++ == 0 ? 0 : kFogTolerance;
         EXPECT_EQ(rig.differencesFromRoot(shot, 0, 0, 300, 200, tolerance), 0) << "picture " << pictures;
-        EXPECT_EQ(rig.differencesFromRoot(shot, kWidth - 300, kHeight - 200, kWidth, kHeight, tolerance), 0) << "picture " << pictures;
+        // Above the message window, which opens at the bottom during loading.
+        EXPECT_EQ(rig.differencesFromRoot(shot, kWidth - 300, kHeight - 200, kWidth, kHeight - kWindowBand, tolerance), 0)
+            << "picture " << pictures;
         int fill = barFill(shot);
         if (fill == 0 && !fills.empty()) break;  // the loading screen has gone
         if (fill > 0 && (fills.empty() || fill != fills.back())) fills.push_back(fill);
@@ -83,9 +87,12 @@ TEST(PlayerStart, OpensOnTheDesktopPictureShowsProgressAndQuitsWithEscape) {
     RecordProperty("black_frames_before_the_first_picture", blankFrames);
     ASSERT_GE(fills.size(), 2u) << "the loading bar was seen at fewer than two steps";
     for (size_t i = 1; i < fills.size(); ++i) EXPECT_GT(fills[i], fills[i - 1]);
-    // The loaded scene: the whole desktop picture (the runtime's start-up window is not yet
-    // mapped when the desktop is grabbed), the logo and the bar gone.
-    EXPECT_EQ(rig.differencesFromRoot(shot, 0, 0, kWidth, kHeight, kFogTolerance), 0);
+    // The loaded scene: the desktop picture all round the fading logo and the pointer in the
+    // middle, above the start-up windows along the bottom (the runtime's start-up window is
+    // not yet mapped when the desktop is grabbed, so no part of it shows).
+    EXPECT_EQ(rig.differencesFromRoot(shot, 0, 0, kWidth, kHeight / 4, kFogTolerance), 0);
+    EXPECT_EQ(rig.differencesFromRoot(shot, 0, 0, kWidth / 2 - 220, kHeight - kWindowBand, kFogTolerance), 0);
+    EXPECT_EQ(rig.differencesFromRoot(shot, kWidth / 2 + 220, 0, kWidth, kHeight - kWindowBand, kFogTolerance), 0);
 
     rig.focus("Kestrova Player");
     rig.key("Escape");
