@@ -78,6 +78,8 @@ public:
     int32_t avail() override;
     int32_t eof() override;
 
+    // Sends the outgoing bytes as one datagram and clears them. A message too long for a
+    // datagram (over 65507 bytes) is dropped; any other failure sets the error state.
     void send(uint32_t address, int32_t port);
     // The source address of the datagram received within the timeout, or 0.
     uint32_t receive();

@@ -165,5 +165,31 @@ TEST_F(Sockets, UdpCollectsOneDatagramAndHoldsTheLastOneReceived) {
     EXPECT_EQ(errorOf([&] { _freadint(a); }), "Stream does not exist");
 }
 
+TEST_F(Sockets, UdpMessageTooLongForADatagramIsDroppedAndTheStreamStaysUsable) {
+    int32_t a = _fcreateudpstream(0);
+    int32_t b = _fcreateudpstream(0);
+    ASSERT_NE(a, 0);
+    ASSERT_NE(b, 0);
+    EXPECT_EQ(_freadint(b), 0);  // nothing received yet: no bytes to copy
+    _fudptimeouts(2000);
+    for (int i = 0; i < 70000 / 4; ++i) _fwriteint(a, i);
+    _fsendudpmsg(a, kLoopback, _fudpstreamport(b));
+    EXPECT_EQ(_feof(a), 1);
+
+    _fwriteint(a, 5);
+    _fsendudpmsg(a, kLoopback, _fudpstreamport(b));
+    EXPECT_EQ(_frecvudpmsg(b), kLoopback);
+    EXPECT_EQ(_freadavail(b), 4);
+    EXPECT_EQ(_freadint(b), 5);
+    _fwritebyte(b, 6);
+    _fsendudpmsg(b, kLoopback, _fudpstreamport(a));
+    EXPECT_EQ(_frecvudpmsg(a), kLoopback);
+    EXPECT_EQ(_freadbyte(a), 6);
+
+    _fsendudpmsg(a, kLoopback, _fudpstreamport(b));  // an empty datagram: nothing to copy
+    EXPECT_EQ(_frecvudpmsg(b), kLoopback);
+    EXPECT_EQ(_freadint(b), 0);
+}
+
 }  // namespace
 }  // namespace tarsk::test
