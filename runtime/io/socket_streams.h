@@ -11,6 +11,9 @@
 
 namespace tarsk {
 
+// Port numbers are 0..65535; commands refuse others with their failure result.
+constexpr bool isPort(int32_t value) { return value >= 0 && value <= 65535; }
+
 // The module-wide waits, in milliseconds.
 struct SocketTimeouts {
     int32_t udpReceive = 0;
@@ -79,7 +82,8 @@ public:
     int32_t eof() override;
 
     // Sends the outgoing bytes as one datagram and clears them. A message too long for a
-    // datagram (over 65507 bytes) is dropped; any other failure sets the error state.
+    // datagram (over 65507 bytes) is dropped; any other failure, a port outside 0..65535
+    // included, sets the error state.
     void send(uint32_t address, int32_t port);
     // The source address of the datagram received within the timeout, or 0.
     uint32_t receive();

@@ -115,6 +115,7 @@ int32_t _fhostip(int32_t index) {
 }
 
 int32_t _fcreateudpstream(int32_t port) {
+    if (!tarsk::isPort(port)) return 0;
     int socket = boundSocket(SOCK_DGRAM, port);
     if (socket < 0) return 0;
     sockaddr_in own{};
@@ -141,6 +142,7 @@ void _fudptimeouts(int32_t receiveMillis) { tarsk::socketTimeouts().udpReceive =
 
 int32_t _fopentcpstream(tbString* server, int32_t serverPort, int32_t localPort) {
     std::string host = tarsk::stringTake(server);
+    if (!tarsk::isPort(serverPort) || !tarsk::isPort(localPort)) return 0;
     in_addr dotted{};
     uint32_t address;
     if (inet_pton(AF_INET, host.c_str(), &dotted) == 1) {
@@ -160,7 +162,7 @@ int32_t _fopentcpstream(tbString* server, int32_t serverPort, int32_t localPort)
         close(socket);
         return 0;
     }
-    auto* stream = tarsk::arenaNew<TcpStream>(socket, nullptr, address, serverPort & 0xFFFF);
+    auto* stream = tarsk::arenaNew<TcpStream>(socket, nullptr, address, serverPort);
     sockets().tcpStreams.insert(stream);
     return tarsk::handleOf(stream);
 }
@@ -168,6 +170,7 @@ int32_t _fopentcpstream(tbString* server, int32_t serverPort, int32_t localPort)
 void _fclosetcpstream(int32_t handle) { closeTcpStream(tcpStream(handle)); }
 
 int32_t _fcreatetcpserver(int32_t port) {
+    if (!tarsk::isPort(port)) return 0;
     int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (socket < 0) return 0;
     int reuse = 1;

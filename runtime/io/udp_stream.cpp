@@ -45,6 +45,10 @@ int32_t UdpStream::eof() {
 
 void UdpStream::send(uint32_t address, int32_t port) {
     if (error_) return;
+    if (!isPort(port)) {
+        error_ = -1;
+        return;
+    }
     sockaddr_in dest{};
     dest.sin_family = AF_INET;
     dest.sin_addr.s_addr = htonl(address);

@@ -191,5 +191,24 @@ TEST_F(Sockets, UdpMessageTooLongForADatagramIsDroppedAndTheStreamStaysUsable) {
     EXPECT_EQ(_freadint(b), 0);
 }
 
+// Ports outside 0..65535 would wrap to other ports.
+TEST_F(Sockets, PortsOutsideTheirRangeAreRefused) {
+    int port = freePort();
+    int32_t server = _fcreatetcpserver(port);
+    ASSERT_NE(server, 0);
+    EXPECT_EQ(_fopentcpstream(S("127.0.0.1"), port + 65536, 0), 0);
+    EXPECT_EQ(_fopentcpstream(S("127.0.0.1"), port, -1), 0);
+    EXPECT_EQ(_fcreatetcpserver(freePort() + 65536), 0);
+    EXPECT_EQ(_fcreatetcpserver(-1), 0);
+    EXPECT_EQ(_fcreateudpstream(freePort() - 65536), 0);
+
+    int32_t a = _fcreateudpstream(0);
+    int32_t b = _fcreateudpstream(0);
+    _fwritebyte(a, 1);
+    _fsendudpmsg(a, kLoopback, _fudpstreamport(b) + 65536);
+    EXPECT_EQ(_feof(a), -1);
+    EXPECT_EQ(_frecvudpmsg(b), 0);
+}
+
 }  // namespace
 }  // namespace tarsk::test
