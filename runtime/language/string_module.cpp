@@ -66,7 +66,7 @@ extern "C" {
 tbString* _fstring(tbString* string, int32_t repeat) {
     StringArg text(string);
     std::string result;
-    if (repeat > 0) {
+    if (repeat > 0 && !text.view().empty()) {
         // A string's length must fit Len's 32-bit result.
         if (uint64_t(text.view().size()) * uint64_t(repeat) > uint64_t(INT32_MAX)) runtimeError("Out of memory");
         result.reserve(text.view().size() * size_t(repeat));

@@ -42,6 +42,7 @@ TEST_F(StringCommands, CutAndPad) {
     EXPECT_EQ(text(_frset(S("abcdef"), 2)), "ef");
     EXPECT_EQ(text(_fstring(S("ab"), 3)), "ababab");
     EXPECT_EQ(text(_fstring(S("ab"), -2)), "");
+    EXPECT_EQ(text(_fstring(S(""), 0x7FFFFFFF)), "");  // at once: nothing to repeat
     EXPECT_EQ(text(_fmid(S("hello"), 2, 3)), "ell");
     EXPECT_EQ(text(_fmid(S("hello"), 2, -1)), "ello");
     EXPECT_EQ(text(_fmid(S("hello"), 4, 10)), "lo");
