@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <vector>
@@ -138,7 +139,8 @@ int32_t _fudpstreamip(int32_t handle) { return int32_t(udpStream(handle)->ownAdd
 int32_t _fudpstreamport(int32_t handle) { return udpStream(handle)->ownPort(); }
 int32_t _fudpmsgip(int32_t handle) { return int32_t(udpStream(handle)->messageAddress()); }
 int32_t _fudpmsgport(int32_t handle) { return udpStream(handle)->messagePort(); }
-void _fudptimeouts(int32_t receiveMillis) { tarsk::socketTimeouts().udpReceive = receiveMillis; }
+// Negative timeouts have no meaning: they are taken as 0 (no wait).
+void _fudptimeouts(int32_t receiveMillis) { tarsk::socketTimeouts().udpReceive = std::max(receiveMillis, 0); }
 
 int32_t _fopentcpstream(tbString* server, int32_t serverPort, int32_t localPort) {
     std::string host = tarsk::stringTake(server);
@@ -200,8 +202,8 @@ int32_t _ftcpstreamip(int32_t handle) { return int32_t(tcpStream(handle)->peerAd
 int32_t _ftcpstreamport(int32_t handle) { return tcpStream(handle)->peerPort(); }
 
 void _ftcptimeouts(int32_t readMillis, int32_t acceptMillis) {
-    tarsk::socketTimeouts().tcpRead = readMillis;
-    tarsk::socketTimeouts().tcpAccept = acceptMillis;
+    tarsk::socketTimeouts().tcpRead = std::max(readMillis, 0);
+    tarsk::socketTimeouts().tcpAccept = std::max(acceptMillis, 0);
 }
 
 }  // extern "C"
