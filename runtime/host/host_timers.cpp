@@ -79,9 +79,10 @@ private:
     std::thread thread_;
 };
 
+// Never destroyed: a process that exits with timers running must not join their thread.
 TimerSchedule& schedule() {
-    static TimerSchedule timers;
-    return timers;
+    static auto* timers = new TimerSchedule;
+    return *timers;
 }
 
 }  // namespace
