@@ -1,5 +1,6 @@
 // Channel control: play, pause, stop, state, positions, information, attributes.
 #include <cmath>
+#include <cstdint>
 
 #include "bass_fx.h"
 #include "registry.h"
@@ -83,7 +84,8 @@ extern "C" QWORD BASS_ChannelGetLength(DWORD handle, DWORD mode) {
   if (!e) return fail<QWORD>(BASS_ERROR_HANDLE, kNoPosition);
   if (mode != BASS_POS_BYTE) return fail<QWORD>(BASS_ERROR_NOTAVAIL, kNoPosition);
   int64_t frames = e->channel->lengthFrames();
-  if (frames < 0) return fail<QWORD>(BASS_ERROR_NOTAVAIL, kNoPosition);
+  // A damaged file may claim a length whose byte count no 64-bit value holds.
+  if (frames < 0 || frames > INT64_MAX / bytesPerFrame(*e)) return fail<QWORD>(BASS_ERROR_NOTAVAIL, kNoPosition);
   setError(BASS_OK);
   return static_cast<QWORD>(frames * bytesPerFrame(*e));
 }

@@ -7,6 +7,7 @@
 namespace tarsk::bass {
 
 void fromFloat(const float* in, void* out, size_t samples, int bytesPerSample) {
+  if (samples == 0) return;  // the buffers may be null then
   if (bytesPerSample == 4) {
     std::memcpy(out, in, samples * sizeof(float));
   } else if (bytesPerSample == 2) {
@@ -21,6 +22,7 @@ void fromFloat(const float* in, void* out, size_t samples, int bytesPerSample) {
 }
 
 void toFloat(const void* in, float* out, size_t samples, int bytesPerSample) {
+  if (samples == 0) return;
   if (bytesPerSample == 4) {
     std::memcpy(out, in, samples * sizeof(float));
   } else if (bytesPerSample == 2) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "runtime/host/arena.h"
@@ -14,33 +15,74 @@
 
 namespace tarsk {
 
+using TimerClock = std::chrono::steady_clock;
+
 struct HostTimer {
-    // On the virtual clock the ticks are counted from it, without a thread.
+    // On the virtual clock the ticks are counted from it, without the ticking thread.
     bool onVirtualClock = false;
     int32_t periodMillis = 1;
     int32_t startMillis = 0;
     std::atomic<uint32_t> ticks{0};
     uint32_t reported = 0;
-    std::mutex mutex;
-    std::condition_variable stopCondition;
-    bool stopping = false;
-    std::thread thread;
+    TimerClock::time_point nextTick;  // its place in the schedule
 };
 
 namespace {
 
-void tickLoop(HostTimer* timer, int32_t periodMillis) {
-    using Clock = std::chrono::steady_clock;
-    auto period = std::chrono::milliseconds(periodMillis);
-    auto deadline = Clock::now() + period;
-    std::unique_lock<std::mutex> lock(timer->mutex);
-    for (;;) {
-        if (timer->stopCondition.wait_until(lock, deadline, [timer] { return timer->stopping; })) return;
-        timer->ticks.fetch_add(1, std::memory_order_release);
-        timer->ticks.notify_all();
-        deadline += period;
-        // After a long stall the timer catches up one tick at a time, as periodic timers do.
+// One thread ticks every real-clock timer, the next due first; it runs while any exists.
+class TimerSchedule {
+public:
+    void add(HostTimer* timer) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        timer->nextTick = TimerClock::now() + std::chrono::milliseconds(timer->periodMillis);
+        due_.insert({timer->nextTick, timer});
+        if (thread_.joinable()) {
+            changed_.notify_one();
+        } else {
+            thread_ = std::thread([this] { tickLoop(); });
+        }
     }
+
+    // After this the thread no longer touches the timer; the last one stops the thread.
+    void remove(HostTimer* timer) {
+        std::thread finished;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            due_.erase({timer->nextTick, timer});
+            if (due_.empty()) finished = std::move(thread_);
+            changed_.notify_one();
+        }
+        if (finished.joinable()) finished.join();
+    }
+
+private:
+    void tickLoop() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!due_.empty()) {
+            auto [when, timer] = *due_.begin();
+            if (TimerClock::now() < when) {
+                changed_.wait_until(lock, when);  // then look again: timers may have come or gone
+                continue;
+            }
+            due_.erase(due_.begin());
+            timer->ticks.fetch_add(1, std::memory_order_release);
+            timer->ticks.notify_all();
+            // After a long stall a timer catches up one tick at a time, as periodic timers do.
+            timer->nextTick = when + std::chrono::milliseconds(timer->periodMillis);
+            due_.insert({timer->nextTick, timer});
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::set<std::pair<TimerClock::time_point, HostTimer*>> due_;
+    std::thread thread_;
+};
+
+// Never destroyed: a process that exits with timers running must not join their thread.
+TimerSchedule& schedule() {
+    static auto* timers = new TimerSchedule;
+    return *timers;
 }
 
 }  // namespace
@@ -48,14 +90,13 @@ void tickLoop(HostTimer* timer, int32_t periodMillis) {
 HostTimer* gxHost::createTimer(int32_t hertz) {
     if (hertz == 0) runtimeError("Integer divide by zero");
     if (hertz < 0) runtimeError("Illegal timer frequency");
-    int32_t period = std::max(1000 / hertz, 1);  // above 1000 Hz the timer ticks every millisecond
     auto* timer = arenaNew<HostTimer>();
-    timer->periodMillis = period;
+    timer->periodMillis = std::max(1000 / hertz, 1);  // above 1000 Hz the timer ticks every millisecond
     if (virtualClockOn()) {
         timer->onVirtualClock = true;
         timer->startMillis = virtualClockMillis();
     } else {
-        timer->thread = std::thread(tickLoop, timer, period);
+        schedule().add(timer);
     }
     timers_.insert(timer);
     return timer;
@@ -63,12 +104,7 @@ HostTimer* gxHost::createTimer(int32_t hertz) {
 
 void gxHost::freeTimer(HostTimer* timer) {
     if (!timers_.erase(timer)) return;
-    {
-        std::lock_guard<std::mutex> lock(timer->mutex);
-        timer->stopping = true;
-    }
-    timer->stopCondition.notify_all();
-    if (timer->thread.joinable()) timer->thread.join();
+    if (!timer->onVirtualClock) schedule().remove(timer);
     arenaDelete(timer);
 }
 

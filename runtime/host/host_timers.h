@@ -1,5 +1,5 @@
-// Periodic timers: a thread per timer counts ticks and wakes WaitTimer; on the virtual
-// clock the ticks are counted from it.
+// Periodic timers: one thread counts the ticks of them all and wakes WaitTimer; on the
+// virtual clock the ticks are counted from it.
 #pragma once
 
 #include <cstdint>

@@ -39,6 +39,7 @@ const char* runModules(gxHost& host, void (*entry)(), const std::vector<CommandM
     } catch (const tbEx& ex) {
         result = ex.message;
     }
+    programFailed = result != nullptr;
     while (created > 0) modules[--created].destroy();
     return result;
 }
@@ -48,6 +49,7 @@ const char* runModules(gxHost& host, void (*entry)(), const std::vector<CommandM
 const char* runProgramWith(void (*entry)(), const std::string& arguments, DebugMonitor* monitor,
                            void* instance, const std::vector<CommandModule>& modules) {
     debugChecks = monitor != nullptr;
+    programFailed = false;
     if (!monitor) monitor = defaultMonitor();
     FaultTranslation translation;
     gxHost* host = gxHost::create(instance, trimBlanks(arguments), monitor);

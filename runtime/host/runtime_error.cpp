@@ -6,6 +6,7 @@
 namespace tarsk {
 
 bool debugChecks = false;
+bool programFailed = false;
 
 void runtimeError(const char* message) {
     if (message) {

@@ -21,4 +21,8 @@ struct tbEx {
 // handles and ranges beyond the checks that guard memory, which are always on.
 extern bool debugChecks;
 
+// True once the program has stopped on a runtime error or a processor fault: the
+// modules' destroy steps then drop unfinished work (files being written stay uncommitted).
+extern bool programFailed;
+
 }  // namespace tarsk

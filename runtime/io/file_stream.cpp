@@ -4,13 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 
 #include "runtime/host/arena.h"
+#include "runtime/host/runtime_error.h"
+#include "runtime/io/temporary_files.h"
 
 namespace tarsk {
 namespace {
@@ -38,26 +39,6 @@ bool isFolder(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// A new file beside finalPath, with the mode of the file it replaces.
-int createTemporary(const std::string& finalPath, std::string& tempPath) {
-    static std::atomic<unsigned> counter{0};
-    struct stat old;
-    mode_t mode = stat(finalPath.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0666;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[48];
-        std::snprintf(suffix, sizeof suffix, ".%d-%u.partial", int(getpid()), counter++);
-        tempPath = finalPath + suffix;
-        int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0) {
-            if (mode != 0666) fchmod(fd, mode);
-            return fd;
-        }
-        if (errno != EEXIST) break;
-    }
-    tempPath.clear();
-    return -1;
-}
-
 }  // namespace
 
 FileStream* FileStream::open(const std::string& systemPath, FileMode mode) {
@@ -83,13 +64,13 @@ FileStream::FileStream(int fd, FileMode mode, std::string tempPath, std::string 
     : fd_(fd), mode_(mode), tempPath_(std::move(tempPath)), finalPath_(std::move(finalPath)) {}
 
 FileStream::~FileStream() {
-    flushWrites();
-    bool complete = !writeFailed_;
+    // A program that stopped on an error may have written only part of a new file.
+    bool discard = programFailed && !tempPath_.empty();
+    if (!discard) flushWrites();
     ::close(fd_);
-    if (!tempPath_.empty()) {
-        if (complete) complete = std::rename(tempPath_.c_str(), finalPath_.c_str()) == 0;
-        if (!complete) unlink(tempPath_.c_str());
-    }
+    if (tempPath_.empty()) return;
+    if (discard || writeFailed_ || std::rename(tempPath_.c_str(), finalPath_.c_str()) != 0)
+        unlink(tempPath_.c_str());
 }
 
 void FileStream::destroy() { arenaDelete(this); }

@@ -1,7 +1,8 @@
 // A stream over a file with a buffer of its own, so that avail and eof can tell what
 // the buffer holds. Files written from the start ("wb") are written to a temporary
 // name beside the file and renamed over it when closed, so a crash never leaves a
-// half-written file under the real name.
+// half-written file under the real name; after a runtime error the temporary is removed
+// and the old file stays.
 #pragma once
 
 #include <memory>

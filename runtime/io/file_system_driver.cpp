@@ -39,6 +39,7 @@ void FileSystemDriver::stop() {
 }
 
 DirectoryListing* FileSystemDriver::openListing(const std::string& systemFolder) {
+    if (systemFolder.empty()) return nullptr;  // a refused name
     bool readable = false;
     std::vector<std::string> names = folderEntries(systemFolder, &readable);
     if (!readable) return nullptr;

@@ -41,6 +41,7 @@ std::string normalizedPath(std::string_view programPath) {
 }
 
 std::string resolvePath(std::string_view programPath) {
+    if (programPath.find('\0') != std::string_view::npos) return "";
     std::string path = normalizedPath(programPath);
     if (path.empty() || exists(path)) return path;
 

@@ -16,6 +16,8 @@ std::string normalizedPath(std::string_view programPath);
 // each component that is missing as written is replaced by the first entry of its
 // folder (in byte order) that equals it ignoring case. Components with no such entry,
 // and everything after them, are kept as written, so new files get the given name.
+// A name holding a NUL character names no file: it gives "", which every command
+// refuses as it refuses an empty name.
 std::string resolvePath(std::string_view programPath);
 
 }  // namespace tarsk

@@ -5,11 +5,15 @@
 
 #include <cstdint>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "runtime/io/stream.h"
 
 namespace tarsk {
+
+// Port numbers are 0..65535; commands refuse others with their failure result.
+constexpr bool isPort(int32_t value) { return value >= 0 && value <= 65535; }
 
 // The module-wide waits, in milliseconds.
 struct SocketTimeouts {
@@ -34,6 +38,9 @@ public:
     int32_t write(const void* buffer, int32_t size) override;
     int32_t avail() override;
     int32_t eof() override;
+    // Receives in blocks; the read timeout bounds the whole line, and bytes received
+    // after its line feed are kept for the next read.
+    std::string readLine() override;
 
     TcpServer* server() const { return server_; }
     uint32_t peerAddress() const { return peerAddress_; }
@@ -41,11 +48,17 @@ public:
     int32_t state() const { return state_; }
 
 private:
+    // Up to size bytes, waiting until the deadline for the first; 0 when nothing more
+    // can come (the state tells why).
+    size_t receiveSome(char* into, size_t size, int64_t deadlineMillis);
+    int32_t takePending(char* out, int32_t size);
+
     int socket_;
     TcpServer* server_;
     uint32_t peerAddress_;
     int32_t peerPort_;
     int32_t state_ = 0;
+    std::string pending_;  // received by ReadLine beyond its line, read first
 };
 
 class TcpServer {
@@ -78,6 +91,9 @@ public:
     int32_t avail() override;
     int32_t eof() override;
 
+    // Sends the outgoing bytes as one datagram and clears them. A message too long for a
+    // datagram (over 65507 bytes) is dropped; any other failure, a port outside 0..65535
+    // included, sets the error state.
     void send(uint32_t address, int32_t port);
     // The source address of the datagram received within the timeout, or 0.
     uint32_t receive();

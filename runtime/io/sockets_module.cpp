@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <vector>
@@ -115,6 +116,7 @@ int32_t _fhostip(int32_t index) {
 }
 
 int32_t _fcreateudpstream(int32_t port) {
+    if (!tarsk::isPort(port)) return 0;
     int socket = boundSocket(SOCK_DGRAM, port);
     if (socket < 0) return 0;
     sockaddr_in own{};
@@ -137,10 +139,12 @@ int32_t _fudpstreamip(int32_t handle) { return int32_t(udpStream(handle)->ownAdd
 int32_t _fudpstreamport(int32_t handle) { return udpStream(handle)->ownPort(); }
 int32_t _fudpmsgip(int32_t handle) { return int32_t(udpStream(handle)->messageAddress()); }
 int32_t _fudpmsgport(int32_t handle) { return udpStream(handle)->messagePort(); }
-void _fudptimeouts(int32_t receiveMillis) { tarsk::socketTimeouts().udpReceive = receiveMillis; }
+// Negative timeouts have no meaning: they are taken as 0 (no wait).
+void _fudptimeouts(int32_t receiveMillis) { tarsk::socketTimeouts().udpReceive = std::max(receiveMillis, 0); }
 
 int32_t _fopentcpstream(tbString* server, int32_t serverPort, int32_t localPort) {
     std::string host = tarsk::stringTake(server);
+    if (!tarsk::isPort(serverPort) || !tarsk::isPort(localPort)) return 0;
     in_addr dotted{};
     uint32_t address;
     if (inet_pton(AF_INET, host.c_str(), &dotted) == 1) {
@@ -160,7 +164,7 @@ int32_t _fopentcpstream(tbString* server, int32_t serverPort, int32_t localPort)
         close(socket);
         return 0;
     }
-    auto* stream = tarsk::arenaNew<TcpStream>(socket, nullptr, address, serverPort & 0xFFFF);
+    auto* stream = tarsk::arenaNew<TcpStream>(socket, nullptr, address, serverPort);
     sockets().tcpStreams.insert(stream);
     return tarsk::handleOf(stream);
 }
@@ -168,6 +172,7 @@ int32_t _fopentcpstream(tbString* server, int32_t serverPort, int32_t localPort)
 void _fclosetcpstream(int32_t handle) { closeTcpStream(tcpStream(handle)); }
 
 int32_t _fcreatetcpserver(int32_t port) {
+    if (!tarsk::isPort(port)) return 0;
     int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (socket < 0) return 0;
     int reuse = 1;
@@ -197,8 +202,8 @@ int32_t _ftcpstreamip(int32_t handle) { return int32_t(tcpStream(handle)->peerAd
 int32_t _ftcpstreamport(int32_t handle) { return tcpStream(handle)->peerPort(); }
 
 void _ftcptimeouts(int32_t readMillis, int32_t acceptMillis) {
-    tarsk::socketTimeouts().tcpRead = readMillis;
-    tarsk::socketTimeouts().tcpAccept = acceptMillis;
+    tarsk::socketTimeouts().tcpRead = std::max(readMillis, 0);
+    tarsk::socketTimeouts().tcpAccept = std::max(acceptMillis, 0);
 }
 
 }  // extern "C"

@@ -18,6 +18,14 @@ std::set<const Stream*>& liveStreams() {
 Stream::Stream() { liveStreams().insert(this); }
 Stream::~Stream() { liveStreams().erase(this); }
 
+std::string Stream::readLine() {
+    std::string line;
+    char c;
+    while (read(&c, 1) == 1 && c != '\n')
+        if (c != '\r') line += c;
+    return line;
+}
+
 bool isLiveStream(int32_t handle) {
     return handle != 0 && liveStreams().count(fromHandle<const Stream>(handle)) != 0;
 }

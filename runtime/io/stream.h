@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace tarsk {
 
@@ -23,6 +24,10 @@ public:
     virtual int32_t avail() = 0;
     // Nonzero when no more data can be read.
     virtual int32_t eof() = 0;
+    // The bytes up to the next line feed (consumed, not returned) or the end, without
+    // carriage returns. Reads a byte at a time; streams without a buffer of their own
+    // read in blocks instead.
+    virtual std::string readLine();
 };
 
 // True when handle names a stream in existence.

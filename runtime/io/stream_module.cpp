@@ -58,14 +58,7 @@ tbString* _freadstring(int32_t stream) {
     return tarsk::stringNew(text);
 }
 
-tbString* _freadline(int32_t stream) {
-    Stream* source = liveStream(stream);
-    std::string line;
-    char c;
-    while (source->read(&c, 1) == 1 && c != '\n')
-        if (c != '\r') line += c;
-    return tarsk::stringNew(line);
-}
+tbString* _freadline(int32_t stream) { return tarsk::stringNew(liveStream(stream)->readLine()); }
 
 void _fwritebyte(int32_t stream, int32_t value) { writeValue<uint8_t>(stream, uint8_t(value)); }
 void _fwriteshort(int32_t stream, int32_t value) { writeValue<uint16_t>(stream, uint16_t(value)); }

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
@@ -12,6 +13,8 @@
 
 namespace tarsk {
 namespace {
+
+constexpr size_t kLineBlock = 4096;
 
 // poll of one socket that retries on interruption.
 int pollSocket(int socket, int timeoutMillis) {
@@ -56,29 +59,63 @@ TcpStream::~TcpStream() { closeSocket(socket_, state_ == -1); }
 
 void TcpStream::destroy() { arenaDelete(this); }
 
-int32_t TcpStream::read(void* buffer, int32_t size) {
-    if (state_ != 0 || size <= 0) return 0;
-    int64_t deadline = monotonicMillis() + socketTimeouts().tcpRead;
-    char* out = static_cast<char*>(buffer);
-    int32_t got = 0;
-    while (got < size) {
-        ssize_t n = recv(socket_, out + got, size_t(size - got), MSG_DONTWAIT);
-        if (n > 0) {
-            got += int32_t(n);
-        } else if (n == 0) {
+int32_t TcpStream::takePending(char* out, int32_t size) {
+    int32_t n = int32_t(std::min(pending_.size(), size_t(size)));
+    pending_.copy(out, size_t(n));
+    pending_.erase(0, size_t(n));
+    return n;
+}
+
+size_t TcpStream::receiveSome(char* into, size_t size, int64_t deadlineMillis) {
+    for (;;) {
+        ssize_t n = recv(socket_, into, size, MSG_DONTWAIT);
+        if (n > 0) return size_t(n);
+        if (n == 0) {
             state_ = 1;
-            break;
-        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            if (pollSocket(socket_, remainingMillis(deadline)) <= 0) {  // nothing came in time
+            return 0;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (pollSocket(socket_, remainingMillis(deadlineMillis)) <= 0) {  // nothing came in time
                 state_ = -1;
-                break;
+                return 0;
             }
         } else if (errno != EINTR) {
             state_ = -1;
-            break;
+            return 0;
         }
     }
+}
+
+int32_t TcpStream::read(void* buffer, int32_t size) {
+    if (size <= 0) return 0;
+    char* out = static_cast<char*>(buffer);
+    int32_t got = takePending(out, size);
+    if (state_ != 0) return got;
+    int64_t deadline = monotonicMillis() + socketTimeouts().tcpRead;
+    while (got < size) {
+        size_t n = receiveSome(out + got, size_t(size - got), deadline);
+        if (n == 0) break;
+        got += int32_t(n);
+    }
     return got;
+}
+
+std::string TcpStream::readLine() {
+    int64_t deadline = monotonicMillis() + socketTimeouts().tcpRead;
+    size_t scanned = 0, end;
+    while ((end = pending_.find('\n', scanned)) == std::string::npos) {
+        scanned = pending_.size();
+        char block[kLineBlock];
+        size_t n = state_ == 0 ? receiveSome(block, sizeof block, deadline) : 0;
+        if (n == 0) break;
+        pending_.append(block, n);
+    }
+    std::string line;
+    size_t taken = end == std::string::npos ? pending_.size() : end;
+    for (size_t i = 0; i < taken; ++i)
+        if (pending_[i] != '\r') line += pending_[i];
+    pending_.erase(0, end == std::string::npos ? taken : taken + 1);
+    return line;
 }
 
 int32_t TcpStream::write(const void* buffer, int32_t size) {
@@ -98,16 +135,17 @@ int32_t TcpStream::write(const void* buffer, int32_t size) {
 }
 
 int32_t TcpStream::avail() {
-    if (state_ != 0) return 0;
+    if (state_ != 0) return int32_t(pending_.size());
     int queued = 0;
     if (ioctl(socket_, FIONREAD, &queued) < 0) {
         state_ = -1;
-        return 0;
+        return int32_t(pending_.size());
     }
-    return queued;
+    return int32_t(pending_.size()) + queued;
 }
 
 int32_t TcpStream::eof() {
+    if (!pending_.empty()) return 0;
     if (state_ != 0) return state_;
     int ready = pollSocket(socket_, 0);
     if (ready < 0) return state_ = -1;

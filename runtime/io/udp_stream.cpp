@@ -23,6 +23,7 @@ void UdpStream::destroy() { arenaDelete(this); }
 int32_t UdpStream::read(void* buffer, int32_t size) {
     if (size <= 0) return 0;
     size_t n = std::min(size_t(size), incoming_.size() - readPosition_);
+    if (n == 0) return 0;
     std::memcpy(buffer, incoming_.data() + readPosition_, n);
     readPosition_ += n;
     return int32_t(n);
@@ -44,12 +45,21 @@ int32_t UdpStream::eof() {
 
 void UdpStream::send(uint32_t address, int32_t port) {
     if (error_) return;
+    if (!isPort(port)) {
+        error_ = -1;
+        return;
+    }
     sockaddr_in dest{};
     dest.sin_family = AF_INET;
     dest.sin_addr.s_addr = htonl(address);
     dest.sin_port = htons(uint16_t(port ? port : ownPort_));
     ssize_t sent = sendto(socket_, outgoing_.data(), outgoing_.size(), MSG_NOSIGNAL,
                           reinterpret_cast<const sockaddr*>(&dest), sizeof dest);
+    // A message longer than any datagram can never go: it is dropped, the stream stays usable.
+    if (sent < 0 && errno == EMSGSIZE) {
+        outgoing_.clear();
+        return;
+    }
     if (sent < 0 || size_t(sent) < outgoing_.size()) {
         error_ = -1;
         return;

@@ -45,15 +45,21 @@ std::tm localNow() {
 
 }  // namespace
 
+// Every occurrence of from, left to right without overlaps; the length of the result is
+// checked before it is built.
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to) {
-    std::string result(text);
-    if (from.empty()) return result;
-    for (size_t p = 0; p < result.size();) {
-        size_t found = result.find(from, p);
-        if (found == std::string::npos) break;
-        result.replace(found, from.size(), to);
-        p = found + to.size();
+    if (from.empty()) return std::string(text);
+    uint64_t occurrences = 0;
+    for (size_t p = text.find(from); p != std::string_view::npos; p = text.find(from, p + from.size())) ++occurrences;
+    requireStringLength(text.size() - occurrences * from.size() + occurrences * to.size());
+    std::string result;
+    result.reserve(text.size() - occurrences * from.size() + occurrences * to.size());
+    size_t copied = 0;
+    for (size_t p = text.find(from); p != std::string_view::npos; p = text.find(from, copied)) {
+        result.append(text.substr(copied, p - copied)).append(to);
+        copied = p + from.size();
     }
+    result.append(text.substr(copied));
     return result;
 }
 
@@ -73,9 +79,8 @@ extern "C" {
 tbString* _fstring(tbString* string, int32_t repeat) {
     StringArg text(string);
     std::string result;
-    if (repeat > 0) {
-        // A string's length must fit Len's 32-bit result.
-        if (uint64_t(text.view().size()) * uint64_t(repeat) > uint64_t(INT32_MAX)) runtimeError("Out of memory");
+    if (repeat > 0 && !text.view().empty()) {
+        requireStringLength(uint64_t(text.view().size()) * uint64_t(repeat));
         result.reserve(text.view().size() * size_t(repeat));
         for (int32_t i = 0; i < repeat; ++i) result += text.view();
     }

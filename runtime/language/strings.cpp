@@ -4,6 +4,7 @@
 #include <new>
 
 #include "runtime/host/arena.h"
+#include "runtime/host/runtime_error.h"
 #include "runtime/language/text_conversions.h"
 
 namespace tarsk {
@@ -61,7 +62,12 @@ void destroy(tbString* record) {
 
 }  // namespace
 
+void requireStringLength(uint64_t length) {
+    if (length > uint64_t(INT32_MAX)) runtimeError("Out of memory");
+}
+
 tbString* stringNew(std::string_view text) {
+    requireStringLength(text.size());
     tbString* record = take(inUse);
     new (&record->text) std::string(text);
     ++liveCount;
@@ -127,6 +133,12 @@ int32_t __tbStrCompare(tbString* a, tbString* b) {
 }
 
 tbString* __tbStrConcat(tbString* a, tbString* b) {
+    uint64_t length = uint64_t(stringText(a).size()) + stringText(b).size();
+    if (length > uint64_t(INT32_MAX)) {
+        stringRelease(a);
+        stringRelease(b);
+        requireStringLength(length);
+    }
     if (a->constant) a = stringNew(a->text);
     a->text.append(stringText(b));
     stringRelease(b);

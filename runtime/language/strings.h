@@ -16,6 +16,11 @@ struct tbString {
 
 namespace tarsk {
 
+// Raises "Out of memory" for a text longer than Len can report (2^31 - 1 bytes), so
+// results are checked before they are made.
+void requireStringLength(uint64_t length);
+
+// A new string object holding the text; its length is checked as above.
 tbString* stringNew(std::string_view text = {});
 tbString* stringNew(const char* text);
 // Releases a string object; constants stay.

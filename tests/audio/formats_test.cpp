@@ -57,6 +57,38 @@ INSTANTIATE_TEST_SUITE_P(AllFormats, FormatsTest,
                                            FileFormat::M4a),
                          [](const auto& info) { return std::string(extensionOf(info.param)); });
 
+// A damaged Ogg file (its last page fails its checksum) has a length the decoder cannot
+// tell: no byte length is stated for it.
+TEST_F(BassTest, LengthTooLargeForBytesIsNotAvailable) {
+  std::string path = dir + "/damaged.ogg";
+  ASSERT_TRUE(writeSoundFile(path, FileFormat::Ogg, tone(440, 0.2, 44100, 2)));
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  size_t last = bytes.rfind("OggS");
+  ASSERT_NE(last, std::string::npos);
+  uint64_t granule = 0x7FFFFFFFFFFFFFF0u;
+  bytes.replace(last + 6, 8, reinterpret_cast<const char*>(&granule), 8);
+  std::ofstream(path, std::ios::binary) << bytes;
+
+  DWORD h = openDecoding(path);
+  ASSERT_NE(h, 0u) << "error " << lib().BASS_ErrorGetCode();
+  EXPECT_EQ(lib().BASS_ChannelGetLength(h, BASS_POS_BYTE), static_cast<QWORD>(-1));
+  EXPECT_EQ(lib().BASS_ErrorGetCode(), BASS_ERROR_NOTAVAIL);
+  EXPECT_TRUE(lib().BASS_StreamFree(h));
+}
+
+// A request for less than one frame copies nothing, from no buffer.
+TEST_F(BassTest, DataRequestsShorterThanAFrameGiveNothing) {
+  std::string path = dir + "/short.wav";
+  ASSERT_TRUE(writeSoundFile(path, FileFormat::Wav, tone(440, 0.1, 44100, 2)));
+  DWORD h = openDecoding(path);
+  ASSERT_NE(h, 0u);
+  float sample = 0;
+  EXPECT_EQ(lib().BASS_ChannelGetData(h, &sample, 4 | BASS_DATA_FLOAT), 0u);
+  EXPECT_EQ(lib().BASS_ChannelGetData(h, &sample, 0 | BASS_DATA_FLOAT), 0u);
+  EXPECT_TRUE(lib().BASS_StreamFree(h));
+}
+
 TEST_F(BassTest, MidiFileLastsToItsEndOfTrackAndSounds) {
   std::string path = dir + "/note.mid";
   writeBytes(path, makeMidi(1.5));

@@ -106,6 +106,51 @@ TEST_F(PictureLoading, TypeFromContentsThenExtensionElseFailure) {
     EXPECT_EQ(display_->readCanvasFile(tempPath("missing.png"), 0), nullptr);
 }
 
+// A 24-bit BMP whose header claims the size, followed by only 16 bytes of pixels.
+std::string writeBmpHeader(const std::string& name, uint32_t width, uint32_t height) {
+    uint8_t bytes[70] = {'B', 'M'};
+    auto put = [&](size_t at, uint32_t v) { std::memcpy(bytes + at, &v, 4); };
+    put(2, sizeof bytes);
+    put(10, 54);
+    put(14, 40);
+    put(18, width);
+    put(22, height);
+    put(26, 1 | (24 << 16));  // planes, bits per pixel
+    std::string path = tempPath(name);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    return path;
+}
+
+// An uncompressed 24-bit TGA whose header claims the size, followed by 46 bytes of pixels.
+std::string writeTgaHeader(const std::string& name, uint16_t width, uint16_t height) {
+    uint8_t bytes[64] = {0, 0, 2};
+    std::memcpy(bytes + 12, &width, 2);
+    std::memcpy(bytes + 14, &height, 2);
+    bytes[16] = 24;
+    std::string path = tempPath(name);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    return path;
+}
+
+// Sizes no canvas can take are refused from the header, before any pixel is decoded
+// (decoding the first one would take gigabytes).
+TEST_F(PictureLoading, PicturesLargerThanAnyCanvasAreRefusedFromTheirHeader) {
+    const std::string refused[] = {
+        writeBmpHeader("huge.bmp", 40000, 40000),
+        writeTgaHeader("huge.tga", 65535, 65535),
+        writeBmpHeader("wide.bmp", 16385, 1),        // a side longer than any canvas
+        writeBmpHeader("many.bmp", 16384, 4097),     // more pixels than the limit
+    };
+    for (const std::string& path : refused) {
+        EXPECT_EQ(display_->readCanvasFile(path, 0), nullptr) << path;
+        EXPECT_EQ(display_->readCanvasFile(path, CV_TEXTURE), nullptr) << path;
+    }
+    // The largest side still loads (the missing pixels read as black).
+    gxCanvas* longest = display_->readCanvasFile(writeBmpHeader("long.bmp", 16384, 1), 0);
+    ASSERT_NE(longest, nullptr);
+    EXPECT_EQ(longest->width(), 16384);
+}
+
 // A DDS file: header, then the given number of block bytes.
 std::string writeDds(const std::string& name, const char* code, uint32_t width, uint32_t height, uint32_t mipmaps,
                      size_t blockBytes) {

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,6 +131,28 @@ TEST(Program, TimerArgumentsAreChecked) {
         else
             EXPECT_EQ(result, nullptr);
     }
+}
+
+size_t threadCount() {
+    return size_t(std::distance(std::filesystem::directory_iterator("/proc/self/task"), {}));
+}
+
+// Any number of timers share one ticking thread, and a program that leaves them running ends.
+TEST(Program, ManyFastTimersShareOneThread) {
+    static size_t before, during;
+    static int32_t ticks;
+    auto start = Clock::now();
+    const char* result = run([] {
+        before = threadCount();
+        std::vector<int32_t> timers;
+        for (int i = 0; i < 500; ++i) timers.push_back(_fcreatetimer(1000));
+        during = threadCount();
+        ticks = _fwaittimer(timers.front()) + _fwaittimer(timers.back());
+    });
+    EXPECT_EQ(result, nullptr);
+    EXPECT_LE(during, before + 1);
+    EXPECT_GE(ticks, 2);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
 }
 
 TEST(Host, EndRequestFromAnotherThreadEndsADelay) {

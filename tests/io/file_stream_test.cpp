@@ -1,9 +1,13 @@
 // File streams and the stream commands over them: byte formats, lines, the avail and
 // end-of-file rules, the open modes, CopyStream and the handle checks.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <vector>
 
 #include "io_fixture.h"
 #include "runtime/host/arena.h"
+#include "runtime/host/runtime_error.h"
 #include "runtime/io/stream.h"
 
 namespace tarsk::test {
@@ -139,6 +143,41 @@ TEST_F(FileStreams, WritingReplacesTheFileOnlyWhenClosed) {
     filesystem_destroy();
     ASSERT_TRUE(filesystem_create());
     EXPECT_EQ(fileBytes(root_ / "pending.dat"), std::string("\x07\x00\x00\x00", 4));
+}
+
+TEST_F(FileStreams, TemporariesOfKilledWritersAreRemovedWhenTheFileIsWrittenAgain) {
+    pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    std::string dead = "save.dat." + std::to_string(gone) + "-3.partial";
+    std::string live = "save.dat." + std::to_string(getppid()) + "-0.partial";  // its writer still runs
+    const char* unrelated[] = {"save.dat.partial", "save.dat.x-1.partial", "other.dat.1-1.partial"};
+    for (const std::string& name : {dead, live}) writeBytes(root_ / name, "half");
+    for (const char* name : unrelated) writeBytes(root_ / name, "keep");
+
+    int32_t out = _fwritefile(N("save.dat"));
+    _fwriteint(out, 1);
+    _fclosefile(out);
+    EXPECT_FALSE(std::filesystem::exists(root_ / dead));
+    EXPECT_TRUE(std::filesystem::exists(root_ / live));
+    for (const char* name : unrelated) EXPECT_TRUE(std::filesystem::exists(root_ / name)) << name;
+}
+
+TEST_F(FileStreams, FilesBeingWrittenWhenTheProgramFailsAreNotCommitted) {
+    writeBytes(root_ / "save.dat", "OLD CONTENT");
+    writeBytes(root_ / "edit.dat", "abcd");
+    int32_t out = _fwritefile(N("save.dat"));
+    _fwriteline(out, S("NEW HALF"));
+    int32_t edit = _fopenfile(N("edit.dat"));  // edited in place: its writes stay
+    _fwritebyte(edit, 'X');
+    programFailed = true;
+    filesystem_destroy();
+    programFailed = false;
+    ASSERT_TRUE(filesystem_create());
+    EXPECT_EQ(fileBytes(root_ / "save.dat"), "OLD CONTENT");
+    EXPECT_EQ(fileBytes(root_ / "edit.dat"), "Xbcd");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root_), {}), 2) << "temporary file left";
 }
 
 // Records the sizes of its writes.

@@ -82,6 +82,27 @@ TEST_F(FolderCommands, CopyAndDelete) {
     EXPECT_EQ(_ffiletype(N("made")), 0);
 }
 
+// A NUL would end the name the system sees early: such names name no file.
+TEST_F(FolderCommands, NamesHoldingANulCharacterAreRefused) {
+    using namespace std::string_literals;
+    writeBytes(root_ / "kept.txt", "content");
+    _fcreatedir(N("dir"));
+    EXPECT_EQ(_fwritefile(N("kept.txt\0.bak"s)), 0);
+    EXPECT_EQ(_freadfile(N("kept.txt\0junk"s)), 0);
+    EXPECT_EQ(_fopenfile(N("kept.txt\0"s)), 0);
+    EXPECT_EQ(_ffiletype(N("kept.txt\0x"s)), 0);
+    EXPECT_EQ(_ffilesize(N("kept.txt\0x"s)), 0);
+    EXPECT_EQ(_freaddir(N("dir\0x"s)), 0);
+    _fdeletefile(N("kept.txt\0x"s));
+    _fcopyfile(N("kept.txt"), N("copy.txt\0x"s));
+    _fcreatedir(N("made\0x"s));
+    _fdeletedir(N("dir\0x"s));
+    EXPECT_EQ(fileBytes(root_ / "kept.txt"), "content");
+    EXPECT_FALSE(std::filesystem::exists(root_ / "copy.txt"));
+    EXPECT_FALSE(std::filesystem::exists(root_ / "made"));
+    EXPECT_TRUE(std::filesystem::exists(root_ / "dir"));
+}
+
 TEST_F(FolderCommands, CurrentFolderUsesBackslashesAndEndsWithOne) {
     std::string before = std::filesystem::current_path();
     _fchangedir(N(""));

@@ -31,4 +31,19 @@ TEST(IoPrograms, FilesAndBanksFromCompiledCodeAndTheirEnd) {
     fs::remove_all(folder);
 }
 
+TEST(IoPrograms, ARuntimeErrorWhileWritingKeepsTheOldFile) {
+    namespace fs = std::filesystem;
+    fs::path folder = fs::temp_directory_path() / ("tarsk-io-interrupted-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    std::ofstream(folder / "save.dat") << "OLD CONTENT";
+    auto r = tarsk::test::runProcess({tarsk::test::binaryFolder() + "tarsk", "run",
+                                      std::string(TARSK_TEST_IMAGES) + "/interrupted_write.tbm", folder.string()});
+    EXPECT_NE(r.err.find("stopped while saving"), std::string::npos) << r.err;
+    std::ifstream kept(folder / "save.dat", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "OLD CONTENT");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1);  // the temporary is removed
+    fs::remove_all(folder);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // TCP and UDP streams against real loopback peers.
 #include <poll.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 
@@ -59,6 +60,58 @@ TEST_F(Sockets, ReadThatCannotCompleteInTimeFailsTheStreamWithWhatArrived) {
     EXPECT_EQ(_feof(stream), -1);
     _fclosetcpstream(stream);
     done.set_value();
+}
+
+TEST_F(Sockets, ReadLineReceivesInBlocksAndKeepsWhatFollowsItsLine) {
+    std::promise<void> done;
+    LoopbackPeer peer([&](int connection) {
+        sendAll(connection, "one\r\ntwo\n\x07\x00\x00\x00tail", 17);
+        done.get_future().wait_for(std::chrono::seconds(5));
+    });
+    int32_t stream = _fopentcpstream(S("127.0.0.1"), peer.port(), 0);
+    ASSERT_NE(stream, 0);
+    EXPECT_EQ(text(_freadline(stream)), "one");
+    EXPECT_EQ(text(_freadline(stream)), "two");
+    EXPECT_EQ(_freadavail(stream), 8);
+    EXPECT_EQ(_feof(stream), 0);
+    EXPECT_EQ(_freadint(stream), 7);
+    _ftcptimeouts(100, 0);
+    EXPECT_EQ(text(_freadline(stream)), "tail");  // ended by the timeout, which fails the stream
+    EXPECT_EQ(_feof(stream), -1);
+    done.set_value();
+}
+
+// A peer sending a byte now and then cannot keep a line open past the read timeout.
+TEST_F(Sockets, ReadLineTimeoutBoundsTheWholeLine) {
+    std::atomic<bool> stop{false};
+    LoopbackPeer peer([&](int connection) {
+        for (int i = 0; i < 100 && !stop; ++i) {
+            sendAll(connection, "x", 1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    int32_t stream = _fopentcpstream(S("127.0.0.1"), peer.port(), 0);
+    ASSERT_NE(stream, 0);
+    _ftcptimeouts(300, 0);
+    auto start = std::chrono::steady_clock::now();
+    std::string line = text(_freadline(stream));
+    auto took = std::chrono::steady_clock::now() - start;
+    stop = true;
+    EXPECT_LT(took, std::chrono::milliseconds(2000));
+    EXPECT_GE(line.size(), 2u);
+    EXPECT_EQ(line.find_first_not_of('x'), std::string::npos);
+    EXPECT_EQ(_feof(stream), -1);
+}
+
+// Negative timeouts mean no wait (a wait of -1 would be for ever).
+TEST_F(Sockets, NegativeTimeoutsAreTakenAsZero) {
+    int32_t server = _fcreatetcpserver(freePort());
+    ASSERT_NE(server, 0);
+    _ftcptimeouts(-1, -1);
+    EXPECT_EQ(_faccepttcpstream(server), 0);
+    _fudptimeouts(-5);
+    int32_t udp = _fcreateudpstream(0);
+    EXPECT_EQ(_frecvudpmsg(udp), 0);
 }
 
 TEST_F(Sockets, PeerThatClosesGivesEndOfFileAndWritesNeverRaiseSigpipe) {
@@ -163,6 +216,51 @@ TEST_F(Sockets, UdpCollectsOneDatagramAndHoldsTheLastOneReceived) {
     _fcloseudpstream(a);
     EXPECT_EQ(errorOf([&] { _fcloseudpstream(a); }), "UDP Stream does not exist");
     EXPECT_EQ(errorOf([&] { _freadint(a); }), "Stream does not exist");
+}
+
+TEST_F(Sockets, UdpMessageTooLongForADatagramIsDroppedAndTheStreamStaysUsable) {
+    int32_t a = _fcreateudpstream(0);
+    int32_t b = _fcreateudpstream(0);
+    ASSERT_NE(a, 0);
+    ASSERT_NE(b, 0);
+    EXPECT_EQ(_freadint(b), 0);  // nothing received yet: no bytes to copy
+    _fudptimeouts(2000);
+    for (int i = 0; i < 70000 / 4; ++i) _fwriteint(a, i);
+    _fsendudpmsg(a, kLoopback, _fudpstreamport(b));
+    EXPECT_EQ(_feof(a), 1);
+
+    _fwriteint(a, 5);
+    _fsendudpmsg(a, kLoopback, _fudpstreamport(b));
+    EXPECT_EQ(_frecvudpmsg(b), kLoopback);
+    EXPECT_EQ(_freadavail(b), 4);
+    EXPECT_EQ(_freadint(b), 5);
+    _fwritebyte(b, 6);
+    _fsendudpmsg(b, kLoopback, _fudpstreamport(a));
+    EXPECT_EQ(_frecvudpmsg(a), kLoopback);
+    EXPECT_EQ(_freadbyte(a), 6);
+
+    _fsendudpmsg(a, kLoopback, _fudpstreamport(b));  // an empty datagram: nothing to copy
+    EXPECT_EQ(_frecvudpmsg(b), kLoopback);
+    EXPECT_EQ(_freadint(b), 0);
+}
+
+// Ports outside 0..65535 would wrap to other ports.
+TEST_F(Sockets, PortsOutsideTheirRangeAreRefused) {
+    int port = freePort();
+    int32_t server = _fcreatetcpserver(port);
+    ASSERT_NE(server, 0);
+    EXPECT_EQ(_fopentcpstream(S("127.0.0.1"), port + 65536, 0), 0);
+    EXPECT_EQ(_fopentcpstream(S("127.0.0.1"), port, -1), 0);
+    EXPECT_EQ(_fcreatetcpserver(freePort() + 65536), 0);
+    EXPECT_EQ(_fcreatetcpserver(-1), 0);
+    EXPECT_EQ(_fcreateudpstream(freePort() - 65536), 0);
+
+    int32_t a = _fcreateudpstream(0);
+    int32_t b = _fcreateudpstream(0);
+    _fwritebyte(a, 1);
+    _fsendudpmsg(a, kLoopback, _fudpstreamport(b) + 65536);
+    EXPECT_EQ(_feof(a), -1);
+    EXPECT_EQ(_frecvudpmsg(b), 0);
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ TEST_F(StringCommands, CutAndPad) {
     EXPECT_EQ(text(_frset(S("abcdef"), 2)), "ef");
     EXPECT_EQ(text(_fstring(S("ab"), 3)), "ababab");
     EXPECT_EQ(text(_fstring(S("ab"), -2)), "");
+    EXPECT_EQ(text(_fstring(S(""), 0x7FFFFFFF)), "");  // at once: nothing to repeat
     EXPECT_EQ(text(_fmid(S("hello"), 2, 3)), "ell");
     EXPECT_EQ(text(_fmid(S("hello"), 2, -1)), "ello");
     EXPECT_EQ(text(_fmid(S("hello"), 4, 10)), "lo");
@@ -105,8 +106,17 @@ TEST_F(StringCommands, BadArgumentsRaiseTheirErrorsAndReleaseTheStrings) {
         {[] { _fmid(S("a"), 0, 1); }, "parameter must be greater than 0"},
         {[] { _finstr(S("a"), S("a"), 0); }, "parameter must be greater than 0"},
         {[] { _fstring(S("ab"), 1 << 30); }, "Out of memory"},
+        // 65536 replacements of 32768 bytes make 2^31 bytes: refused before they are made.
+        {[] { _freplace(S(std::string(65536, 'x')), S("x"), S(std::string(32768, 'y'))); }, "Out of memory"},
     };
     for (auto [call, message] : cases) EXPECT_EQ(errorOf(call), message);
+}
+
+// Len reports lengths in 32 bits: a concatenation reaching 2^31 bytes is refused.
+TEST_F(StringCommands, ConcatenationPastTheLargestLengthRaisesOutOfMemory) {
+    tbString* large = stringNew();
+    large->text.resize(size_t(INT32_MAX) - 1);
+    EXPECT_EQ(errorOf([&] { __tbStrConcat(large, S("ab")); }), "Out of memory");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "runtime/host/runtime_error.h"
+
 namespace tarsk {
 
 using math3d::Vec3;
@@ -63,6 +65,8 @@ void addMesh(const MeshGeometry& source, MeshGeometry& dest) {
         const std::vector<Triangle>& triangles = self ? triangleCopy : from->triangles();
         MeshSurface* to = dest.findSurface(from->brush());
         if (!to) to = dest.createSurface(from->brush());
+        if (!triangles.empty() && to->vertexCount() + vertices.size() > size_t(kLargestTriangleIndex) + 1)
+            runtimeError("Vertex index out of range");
         auto offset = static_cast<uint16_t>(to->vertexCount());
         std::vector<Triangle>& toTriangles = to->editTriangles();
         for (Triangle t : triangles) {

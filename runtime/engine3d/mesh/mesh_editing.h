@@ -14,7 +14,8 @@ void fitMesh(MeshGeometry& geometry, const Box3& target, bool uniform);
 // Negates the normals and reverses the winding of every triangle.
 void flipMesh(MeshGeometry& geometry);
 // Appends source to dest, into the first dest surface with an equal brush or a new one;
-// source and dest must differ.
+// source and dest must differ. Raises "Vertex index out of range" when a merged surface
+// with triangles would pass the largest triangle index.
 void addMesh(const MeshGeometry& source, MeshGeometry& dest);
 // Smooth normals per surface from the face normals around each exact position; nothing
 // when the geometry is unchanged since the last call.

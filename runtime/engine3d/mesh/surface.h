@@ -35,6 +35,7 @@ static_assert(offsetof(Vertex, normal) == 12 && offsetof(Vertex, color) == 24 &&
 inline constexpr std::size_t kDriverVertexBytes = 44;
 
 // Three vertex indices; front faces are clockwise seen from the front.
+inline constexpr int32_t kLargestTriangleIndex = 65535;  // triangles hold 16-bit indices
 struct Triangle {
     uint16_t v[3];
 };

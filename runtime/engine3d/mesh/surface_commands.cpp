@@ -53,7 +53,10 @@ int32_t _faddvertex(int32_t surface, float x, float y, float z, float u, float v
 }
 
 int32_t _faddtriangle(int32_t surface, int32_t v0, int32_t v1, int32_t v2) {
-    return liveSurface(surface)->addTriangle(v0, v1, v2);
+    MeshSurface* s = liveSurface(surface);
+    for (int32_t index : {v0, v1, v2})
+        if (index < 0 || index > tarsk::kLargestTriangleIndex) tarsk::runtimeError("Vertex index out of range");
+    return s->addTriangle(v0, v1, v2);
 }
 
 void _fvertexcoords(int32_t surface, int32_t index, float x, float y, float z) {

@@ -11,6 +11,9 @@
 
 namespace tarsk {
 
+// No canvas side may be longer.
+constexpr int32_t kLargestCanvasSide = 16384;
+
 struct SurfaceLevel {
     int32_t width = 0, height = 0, pitch = 0;
     std::vector<uint8_t> bytes;

@@ -26,7 +26,6 @@ namespace {
 
 // The steady clock the vertical blank and the scan line follow.
 constexpr int64_t kFrameNanos = 1'000'000'000 / 60;
-constexpr int32_t kLargestCanvasSide = 16384;
 constexpr uint32_t kPresentCheckMillis = 100;
 
 int64_t nanosIntoFrame() {

@@ -8,6 +8,25 @@
 #include "runtime/graphics/canvas/canvas_flags.h"
 
 namespace tarsk {
+namespace {
+
+bool usableSize(unsigned width, unsigned height) {
+    return width > 0 && height > 0 && width <= unsigned(kLargestCanvasSide) &&
+           height <= unsigned(kLargestCanvasSide) && int64_t(width) * height <= kLargestPicturePixels;
+}
+
+// False when the header alone shows a size no canvas can take; true when it fits or the
+// type cannot be read without its pixels (the size is then checked after decoding).
+bool headerSizeUsable(FREE_IMAGE_FORMAT type, const std::string& path) {
+    if (!FreeImage_FIFSupportsNoPixels(type)) return true;
+    FIBITMAP* header = FreeImage_Load(type, path.c_str(), FIF_LOAD_NOPIXELS);
+    if (!header) return false;
+    bool usable = usableSize(FreeImage_GetWidth(header), FreeImage_GetHeight(header));
+    FreeImage_Unload(header);
+    return usable;
+}
+
+}  // namespace
 
 std::optional<Picture> readPicture(const std::string& path) {
     static std::once_flag initialised;
@@ -15,8 +34,13 @@ std::optional<Picture> readPicture(const std::string& path) {
     FREE_IMAGE_FORMAT type = FreeImage_GetFileType(path.c_str(), 0);
     if (type == FIF_UNKNOWN) type = FreeImage_GetFIFFromFilename(path.c_str());
     if (type == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(type)) return std::nullopt;
+    if (!headerSizeUsable(type, path)) return std::nullopt;
     FIBITMAP* loaded = FreeImage_Load(type, path.c_str(), 0);
     if (!loaded) return std::nullopt;
+    if (!usableSize(FreeImage_GetWidth(loaded), FreeImage_GetHeight(loaded))) {
+        FreeImage_Unload(loaded);
+        return std::nullopt;
+    }
     Picture picture;
     picture.hasAlpha = FreeImage_GetBPP(loaded) == 32 || FreeImage_IsTransparent(loaded);
     FIBITMAP* converted = FreeImage_ConvertTo32Bits(loaded);

@@ -16,8 +16,13 @@ struct Picture {
     bool hasAlpha = false;       // 32 bits before conversion, or marked transparent
 };
 
+// Pictures with more pixels are refused: decoded they would take more than 256 MiB.
+constexpr int64_t kLargestPicturePixels = int64_t(1) << 26;
+
 // The file type comes from the contents, else from the text after the last "."; nullopt
-// when neither names a readable type or the load fails.
+// when neither names a readable type, the load fails, or the picture is larger than any
+// canvas may be (a side over kLargestCanvasSide or more than kLargestPicturePixels). The
+// size is read from the header before any pixel is decoded, where the type allows it.
 std::optional<Picture> readPicture(const std::string& path);
 
 // In place, by the canvas flags: CV_ALPHA with CV_MASKED keys black out; CV_ALPHA alone on

@@ -128,7 +128,7 @@ TEST_F(MeshCommands, UpdateNormalsSkipsTrianglesNamingMissingVertices) {
     _faddvertex(surface, 1, 0, 0, 0, 0, 1);
     _faddtriangle(surface, 0, 1, 2);
     _faddtriangle(surface, 0, 1, 40000);
-    _faddtriangle(surface, -1, 1, 2);
+    _faddtriangle(surface, 65535, 1, 2);
     _fupdatenormals(mesh);
     for (int32_t i = 0; i < 3; ++i) expectNear(vertexAt(surface, i).normal, {0, 0, -1});
     EXPECT_EQ(_ftrianglevertex(surface, 2, 0), 65535);

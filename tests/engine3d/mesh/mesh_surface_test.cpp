@@ -83,8 +83,27 @@ TEST_F(SurfaceCommands, IndicesOutsideTheArraysAreRefused) {
         {[&] { _fvertextexcoords(s, 0, 0, 0, 1, 2); }, "Texture coordinate set out of range"},
         {[&] { _ftrianglevertex(s, 12, 0); }, "Triangle index out of range"},
         {[&] { _ftrianglevertex(s, 0, 3); }, "Vertex index out of range"},
+        // Triangles hold 16-bit indices: larger ones would read back as other vertices.
+        {[&] { _faddtriangle(s, 0, 1, 65536); }, "Vertex index out of range"},
+        {[&] { _faddtriangle(s, -1, 1, 2); }, "Vertex index out of range"},
     };
     for (const auto& [call, message] : cases) EXPECT_EQ(errorOf(call), message);
+    EXPECT_EQ(_faddtriangle(s, 0, 1, 65535), 12);
+    EXPECT_EQ(_ftrianglevertex(s, 12, 2), 65535);
+
+    // Merging surfaces whose vertices the indices could no longer reach is refused.
+    int32_t big = _fcreatemesh(0);
+    int32_t bs = _fcreatesurface(big, 0);
+    for (int i = 0; i < 65530; ++i) _faddvertex(bs, 0, 0, 0, 0, 0, 1);
+    _faddtriangle(bs, 0, 1, 2);
+    int32_t small = _fcreatemesh(0);
+    int32_t ss = _fcreatesurface(small, 0);
+    for (int i = 0; i < 6; ++i) _faddvertex(ss, 0, 0, 0, 0, 0, 1);
+    _faddtriangle(ss, 3, 4, 5);
+    int32_t fits = _fcreatemesh(0);
+    _faddmesh(small, fits);
+    EXPECT_EQ(errorOf([&] { _faddmesh(big, fits); }), "(none)");  // the last vertex gets index 65535
+    EXPECT_EQ(errorOf([&] { _faddmesh(small, fits); }), "Vertex index out of range");
 }
 
 TEST_F(SurfaceCommands, SurfacesOfAFreedMeshAreNoLongerAccepted) {

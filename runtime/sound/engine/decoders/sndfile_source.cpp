@@ -27,7 +27,8 @@ public:
   ~SndfileSource() override { sf_close(file_); }
   int rate() const override { return info_.samplerate; }
   int channels() const override { return info_.channels; }
-  int64_t lengthFrames() const override { return info_.frames; }
+  // The library states SF_COUNT_MAX when it cannot tell (a damaged Ogg file, say).
+  int64_t lengthFrames() const override { return info_.frames == SF_COUNT_MAX ? -1 : info_.frames; }
   size_t read(float* out, size_t frames) override {
     sf_count_t n = sf_readf_float(file_, out, static_cast<sf_count_t>(frames));
     return n > 0 ? static_cast<size_t>(n) : 0;
