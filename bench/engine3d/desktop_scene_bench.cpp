@@ -5,6 +5,7 @@
 // program in one pass, one draw call each.
 #include <benchmark/benchmark.h>
 
+#include "bench/engine3d/scene_stage.h"
 #include "runtime/engine3d/mesh/mesh.h"
 #include "runtime/engine3d/render/gl_scene3d.h"
 #include "runtime/engine3d/render/scene_context.h"
@@ -32,31 +33,10 @@ namespace {
 constexpr int kWidth = 1280, kHeight = 800;
 constexpr float kDepth = kWidth / 2.0f;  // one unit is one pixel at this depth
 
-struct Stage {
-    Stage() {
-        unsetenv("DISPLAY");
-        host = gxHost::create(nullptr, "", nullptr);
-        display = arenaNew<gxDisplay>(*host, kWindowed, kWidth, kHeight, gxPixelFormat::of(PixelLayout::kX8R8G8B8),
-                                      int32_t(GRAPHICS_WINDOWED));
-        auto gl = GlScene3D::create(*display->glDevice());
-        scene = gl.get();
-        openSceneWith(std::move(gl), display);
-        graphicsState().display = display;
-        graphicsState().buffer = display->backCanvas();
-        camera = _fcreatecamera(0);
-    }
-    ~Stage() {
-        closeScene3D();
-        for (auto release : graphicsState().beforeModeChange) release();
-        graphicsState().buffer = nullptr;
-        graphicsState().display = nullptr;
-        arenaDelete(display);
-        delete host;
-    }
-    gxHost* host;
-    gxDisplay* display;
-    GlScene3D* scene;
-    int32_t camera;
+// The shared stage at the desktop's size; commands take its camera by handle.
+struct Stage : SceneStage {
+    Stage() : SceneStage(kWidth, kHeight), cameraHandle(handleOf(SceneStage::camera)) {}
+    int32_t cameraHandle;
 };
 
 // A desktop-sized picture of colour bands, as the desktop snapshot's texture is made.
@@ -119,12 +99,12 @@ struct Scene {
 
 // The scene's passes, as the player runs them.
 void scenePasses(Stage& stage, Scene& scene) {
-    _fcameraclsmode(stage.camera, 1, 1);
+    _fcameraclsmode(stage.cameraHandle, 1, 1);
     _fshowentity(scene.desktop);
     _fhideentity(scene.pointer);
     _frenderworld(1);
     _fhideentity(scene.desktop);
-    _fcameraclsmode(stage.camera, 0, 1);
+    _fcameraclsmode(stage.cameraHandle, 0, 1);
     _fshowentity(scene.pointer);
     _frenderworld(1);
 }
@@ -151,8 +131,8 @@ struct RawProgram {
             return s;
         };
         id = glCreateProgram();
-        GLuint vs = compile(GL_VERTEX_SHADER, sceneVertexShaderSource());
-        GLuint fs = compile(GL_FRAGMENT_SHADER, sceneFragmentShaderSource());
+        GLuint vs = compile(GL_VERTEX_SHADER, sceneVertexShaderSource(SceneProgramKey{.single = true}));
+        GLuint fs = compile(GL_FRAGMENT_SHADER, sceneFragmentShaderSource(SceneProgramKey{.single = true}));
         glAttachShader(id, vs);
         glAttachShader(id, fs);
         glLinkProgram(id);
@@ -198,7 +178,7 @@ void drawModel(Stage& stage, RawProgram& program, int32_t handle, const float co
     auto* model = static_cast<Mesh*>(liveEntity(handle));
     MeshSurface* surface = model->geometry().surfaces()[0];
     gxMesh* mesh = surface->driverMesh(*stage.display);
-    Transform toCamera = math3d::inverse(liveEntity(stage.camera)->worldTransform());
+    Transform toCamera = math3d::inverse(liveEntity(stage.cameraHandle)->worldTransform());
     float m[16];
     toGl(math3d::compose(toCamera, model->worldTransform()), m);
     glUniformMatrix4fv(program.worldView, 1, GL_FALSE, m);
