@@ -10,13 +10,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace tarsk::test {
 namespace {
 
 constexpr uint32_t kBands[8] = {0x000000, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
-constexpr int kFirstDisplay = 40, kLastDisplay = 99;
+// Below 99, where xvfb-run -a starts looking, so the two never race for a number.
+constexpr int kFirstDisplay = 40, kLastDisplay = 98;
 
 Display* connectionOf(void* connection) { return static_cast<Display*>(connection); }
 
@@ -71,6 +73,16 @@ PlayerRig::~PlayerRig() {
     if (!home_.empty()) std::filesystem::remove_all(home_);
 }
 
+namespace {
+// Whether the X server lock file names the process: a connection to the display could
+// otherwise reach another test's server that took the same number first.
+bool ownsLock(const std::string& lock, pid_t pid) {
+    std::ifstream in(lock);
+    long owner = 0;
+    return in >> owner && owner == long(pid);
+}
+}  // namespace
+
 bool PlayerRig::startServer() {
     std::string screen = std::to_string(options_.width) + "x" + std::to_string(options_.height) + "x" + std::to_string(options_.depth);
     for (int number = kFirstDisplay + getpid() % 20; number <= kLastDisplay; ++number) {
@@ -83,6 +95,10 @@ bool PlayerRig::startServer() {
         for (int tries = 0; tries < 500; ++tries) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             if (Display* connection = XOpenDisplay(display_.c_str())) {
+                if (!ownsLock(lock, server_->pid())) {  // another server won the number
+                    XCloseDisplay(connection);
+                    break;
+                }
                 connection_ = connection;
                 setenv("DISPLAY", display_.c_str(), 1);
                 return true;
