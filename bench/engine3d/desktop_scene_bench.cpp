@@ -122,39 +122,11 @@ void BM_DesktopScene_Passes(benchmark::State& state) {
 
 // The same driver meshes in one pass, unlit.
 struct RawProgram {
-    RawProgram() {
-        auto compile = [](GLenum kind, const std::string& text) {
-            GLuint s = glCreateShader(kind);
-            const char* t = text.c_str();
-            glShaderSource(s, 1, &t, nullptr);
-            glCompileShader(s);
-            return s;
-        };
-        id = glCreateProgram();
-        GLuint vs = compile(GL_VERTEX_SHADER, sceneVertexShaderSource(SceneProgramKey{.single = true}));
-        GLuint fs = compile(GL_FRAGMENT_SHADER, sceneFragmentShaderSource(SceneProgramKey{.single = true}));
-        glAttachShader(id, vs);
-        glAttachShader(id, fs);
-        glLinkProgram(id);
-        glDeleteShader(vs);
-        glDeleteShader(fs);
+    explicit RawProgram(const Stage& stage) : id(useReferenceProgram(stage, 10000)) {
         worldView = glGetUniformLocation(id, "uWorldView");
         diffuse = glGetUniformLocation(id, "uMatDiffuse");
         stages = glGetUniformLocation(id, "uStageCount");
-        glUseProgram(id);
-        float projection[16] = {};
-        float w = 2.0f, h = w * kHeight / kWidth, n = 1, f = 10000;
-        projection[0] = 2 * n / w;
-        projection[5] = -2 * n / h;
-        projection[10] = 2 * f / (f - n) - 1;
-        projection[11] = 1;
-        projection[14] = -2 * n * f / (f - n);
-        glUniformMatrix4fv(glGetUniformLocation(id, "uProjection"), 1, GL_FALSE, projection);
         glUniform1i(glGetUniformLocation(id, "uLighting"), 0);
-        glUniform1f(glGetUniformLocation(id, "uFogFar"), 10000);
-        GLint units[8] = {0, 1, 2, 3, 4, 5, 6, 7}, cubeUnits[8] = {8, 9, 10, 11, 12, 13, 14, 15};
-        glUniform1iv(glGetUniformLocation(id, "uTexture"), 8, units);
-        glUniform1iv(glGetUniformLocation(id, "uCubeTexture"), 8, cubeUnits);
         GLint ops[8] = {2, 2, 2, 2, 2, 2, 2, 2}, alpha[8] = {};
         glUniform1iv(glGetUniformLocation(id, "uColourOp"), 8, ops);
         glUniform1iv(glGetUniformLocation(id, "uAlphaOp"), 8, alpha);
@@ -163,16 +135,6 @@ struct RawProgram {
     GLuint id;
     GLint worldView, diffuse, stages;
 };
-
-void toGl(const Transform& t, float out[16]) {
-    const math3d::Vec3* axes[4] = {&t.m.i, &t.m.j, &t.m.k, &t.t};
-    for (int c = 0; c < 4; ++c) {
-        out[c * 4 + 0] = axes[c]->x;
-        out[c * 4 + 1] = axes[c]->y;
-        out[c * 4 + 2] = axes[c]->z;
-        out[c * 4 + 3] = c == 3 ? 1.0f : 0.0f;
-    }
-}
 
 void drawModel(Stage& stage, RawProgram& program, int32_t handle, const float colour[4]) {
     auto* model = static_cast<Mesh*>(liveEntity(handle));
@@ -191,7 +153,7 @@ void BM_DesktopScene_RawGlFloor(benchmark::State& state) {
     Stage stage;
     Scene scene;
     scenePasses(stage, scene);  // uploads the driver meshes and the texture
-    RawProgram program;
+    RawProgram program(stage);
     GLuint picture = textureOf(*stage.display->glDevice(), checkedTexture(scene.texture)->rep->frame(0)->renderSurface());
     const float white[4] = {1, 1, 1, 1};
     for (auto _ : state) {

@@ -37,17 +37,6 @@ struct Stage : SceneStage {
     GlDevice& device() { return *display->glDevice(); }
 };
 
-// The camera's projection as GL takes it, rows turned over like the scene's.
-void projection(const Stage& stage, float out[16]) {
-    float w = 2.0f, h = w * float(stage.height) / float(stage.width), n = 1, f = 1000;
-    std::fill(out, out + 16, 0.0f);
-    out[0] = 2 * n / w;
-    out[5] = -2 * n / h;
-    out[10] = 2 * f / (f - n) - 1;
-    out[11] = 1;
-    out[14] = -2 * n * f / (f - n);
-}
-
 // A floor program: position by one matrix pair, and what the fragment shader makes.
 struct FloorProgram {
     FloorProgram(const Stage& stage, const char* vertexBody, const char* fragment) {
@@ -69,7 +58,7 @@ void main() {
         alpha = glGetUniformLocation(id, "uAlpha");
         glUseProgram(id);
         float p[16];
-        projection(stage, p);
+        stageProjection(stage.width, stage.height, 1000, p);
         glUniformMatrix4fv(glGetUniformLocation(id, "uProjection"), 1, GL_FALSE, p);
     }
     ~FloorProgram() { glDeleteProgram(id); }

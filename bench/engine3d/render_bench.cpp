@@ -34,43 +34,13 @@ struct Stage : SceneStage {
 
 // The scene program compiled on its own, as a hand-written GL renderer would use it.
 struct RawProgram {
-    RawProgram() {
-        auto compile = [](GLenum kind, const std::string& text) {
-            GLuint s = glCreateShader(kind);
-            const char* t = text.c_str();
-            glShaderSource(s, 1, &t, nullptr);
-            glCompileShader(s);
-            return s;
-        };
-        id = glCreateProgram();
-        GLuint vs = compile(GL_VERTEX_SHADER, sceneVertexShaderSource(SceneProgramKey{.single = true}));
-        GLuint fs = compile(GL_FRAGMENT_SHADER, sceneFragmentShaderSource(SceneProgramKey{.single = true}));
-        glAttachShader(id, vs);
-        glAttachShader(id, fs);
-        glLinkProgram(id);
-        glDeleteShader(vs);
-        glDeleteShader(fs);
+    explicit RawProgram(const Stage& stage) : id(useReferenceProgram(stage, 1000)) {
         worldView = glGetUniformLocation(id, "uWorldView");
         normal = glGetUniformLocation(id, "uNormalMatrix");
-        glUseProgram(id);
-        float projection[16] = {};
-        float w = 2.0f, h = w * kHeight / kWidth, n = 1, f = 1000;
-        projection[0] = 2 * n / w;
-        projection[5] = -2 * n / h;
-        projection[10] = 2 * f / (f - n) - 1;
-        projection[11] = 1;
-        projection[14] = -2 * n * f / (f - n);
-        glUniformMatrix4fv(glGetUniformLocation(id, "uProjection"), 1, GL_FALSE, projection);
         glUniform1i(glGetUniformLocation(id, "uLighting"), 1);
         glUniform3f(glGetUniformLocation(id, "uAmbient"), 0.5f, 0.5f, 0.5f);
         glUniform4f(glGetUniformLocation(id, "uMatDiffuse"), 1, 1, 1, 0.5f);
         glUniform3f(glGetUniformLocation(id, "uMatAmbient"), 1, 1, 1);
-        glUniform1f(glGetUniformLocation(id, "uFogFar"), 1000);
-        // 2D and cube samplers on units of their own, as the scene has them.
-        for (int i = 0; i < 8; ++i) {
-            glUniform1i(glGetUniformLocation(id, ("uTexture" + std::to_string(i)).c_str()), i);
-            glUniform1i(glGetUniformLocation(id, ("uCubeTexture" + std::to_string(i)).c_str()), 8 + i);
-        }
     }
     ~RawProgram() { glDeleteProgram(id); }
     void useTexture(GLuint texture) {
@@ -196,7 +166,7 @@ void BM_RawGl_Cubes(benchmark::State& state) {
     Stage stage;
     std::vector<Mesh*> cubes = cubeGrid(*currentWorld());
     _frenderworld(1);  // uploads the driver meshes
-    RawProgram program;
+    RawProgram program(stage);
     for (auto _ : state) finishFrame(state, drawRaw(stage, program, cubes, false));
     state.counters["lit_pixels"] = double(litPixels(stage));
 }
@@ -227,7 +197,7 @@ void BM_RawGl_AlphaQuads(benchmark::State& state) {
     std::vector<Mesh*> quads = alphaQuads(*currentWorld(), texture);
     _frenderworld(1);
     std::vector<Mesh*> backToFront(quads.rbegin(), quads.rend());
-    RawProgram program;
+    RawProgram program(stage);
     program.useTexture(textureOf(*stage.display->glDevice(), texture->frame(0)->renderSurface()));
     for (auto _ : state) finishFrame(state, drawRaw(stage, program, backToFront, true));
     texture->release();
