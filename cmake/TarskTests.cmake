@@ -15,12 +15,14 @@ endfunction()
 
 # A GoogleTest executable run as one test on an X server of its own (Xvfb at the size
 # and depth given, default 800x600x24), with the ARGS given. Such tests take turns:
-# xvfb-run -a started twice at once can hand both the same display.
+# xvfb-run -a started twice at once can hand both the same display. The server never
+# resets: by default it does when its last client leaves, and refuses the connections
+# that arrive meanwhile (a program opening its display between two screenshots).
 function(tarsk_xvfb_test name target)
   cmake_parse_arguments(ARG "" "SCREEN" "ARGS" ${ARGN})
   if(NOT ARG_SCREEN)
     set(ARG_SCREEN "800x600x24")
   endif()
-  add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 ${ARG_SCREEN}" $<TARGET_FILE:${target}> ${ARG_ARGS})
+  add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 ${ARG_SCREEN} -noreset" $<TARGET_FILE:${target}> ${ARG_ARGS})
   set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" RESOURCE_LOCK xvfb_run)
 endfunction()

@@ -4,13 +4,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace tarsk {
 namespace {
 
-bool videoAvailable() {
-    return SDL_WasInit(SDL_INIT_VIDEO) != 0 || (displayConfigured() && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0);
-}
+bool videoAvailable() { return SDL_WasInit(SDL_INIT_VIDEO) != 0 || startVideo(); }
 
 bool systemMessageBox(const MessageBoxRequest& request) {
     // Always on standard error too, so that whoever started the program sees why it stopped.
@@ -45,6 +44,19 @@ bool displayConfigured() {
         if (value && *value) return true;
     }
     return false;
+}
+
+bool startVideo() {
+    if (!displayConfigured() || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    const char* chosen = SDL_GetCurrentVideoDriver();
+    bool invisible = chosen && (std::strcmp(chosen, "offscreen") == 0 || std::strcmp(chosen, "dummy") == 0);
+    if (invisible && !(requested && *requested)) {
+        std::fprintf(stderr, "The display could not be reached; running without one\n");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    return true;
 }
 
 bool showMessageBox(const MessageBoxRequest& request) { return handler(request); }

@@ -18,6 +18,9 @@ struct MessageBoxRequest {
 // True when a display may be opened (a display server or an explicit video driver is set);
 // without one the video layer is never started, so nothing probes for servers.
 bool displayConfigured();
+// Starts SDL's video on the configured display. A display that cannot be reached is no
+// display: SDL's invisible fallback drivers are taken only when SDL_VIDEODRIVER names them.
+bool startVideo();
 
 // Shows the box and returns true when it was answered with OK.
 bool showMessageBox(const MessageBoxRequest& request);
