@@ -4,11 +4,14 @@
 
 namespace tarsk {
 
-void gxDevice::keyDown(int32_t code) {
+void gxDevice::keyDown(int32_t code, uint8_t pressState) {
     if (!valid(code)) return;
     down_[code] = 1;
     ++hits_[code];
-    if (put_ - get_ < kQueueSize) queue_[put_++ % kQueueSize] = code;  // a full queue drops the code
+    if (put_ - get_ < kQueueSize) {  // a full queue drops the code
+        queuedStates_[put_ % kQueueSize] = pressState;
+        queue_[put_++ % kQueueSize] = code;
+    }
 }
 
 void gxDevice::keyUp(int32_t code) {
@@ -41,8 +44,9 @@ int32_t gxDevice::takeHits(int32_t code) {
     return count;
 }
 
-int32_t gxDevice::nextCode() {
+int32_t gxDevice::nextCode(uint8_t* pressState) {
     if (get_ == put_) return 0;
+    if (pressState) *pressState = queuedStates_[get_ % kQueueSize];
     return queue_[get_++ % kQueueSize];
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "runtime/host/gx_host.h"
+#include "runtime/input/key_characters.h"
 #include "runtime/input/scan_codes.h"
 
 namespace tarsk {
@@ -125,7 +126,8 @@ bool gxInput::setExclusive(bool exclusive) {
 void gxInput::windowEvent(const SDL_Event& event) {
     switch (event.type) {
         case SDL_KEYDOWN:
-            if (!event.key.repeat) keyboard_.keyDown(scanCodeOf(event.key.keysym.scancode));
+            if (!event.key.repeat)
+                keyboard_.keyDown(scanCodeOf(event.key.keysym.scancode), heldModifiers(keyboard_));
             break;
         case SDL_KEYUP: keyboard_.keyUp(scanCodeOf(event.key.keysym.scancode)); break;
         case SDL_MOUSEMOTION: mouseMoved(event.motion); break;

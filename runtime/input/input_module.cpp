@@ -62,14 +62,13 @@ extern "C" {
 int32_t _fkeydown(int32_t key) { return keyboard().isDown(key) ? 1 : 0; }
 int32_t _fkeyhit(int32_t key) { return keyboard().takeHits(key); }
 int32_t _fgetkey() {
-    gxDevice& keys = keyboard();
-    return toCharacter(keys.nextCode(), keys);
+    int32_t code;
+    return nextCharacter(keyboard(), code);
 }
 int32_t _fwaitkey() {
     return waitFor([] {
-        gxDevice& keys = keyboard();
-        int32_t code = keys.nextCode();
-        return code ? toCharacter(code, keys) : 0;  // codes without a character are consumed
+        int32_t code;
+        return nextCharacter(keyboard(), code);  // codes without a character are consumed
     });
 }
 void _fflushkeys() { keyboard().flush(); }

@@ -7,6 +7,8 @@
 namespace tarsk {
 namespace {
 
+constexpr uint8_t kShift = 1, kControl = 2, kAlt = 4;
+
 struct KeyCharacters {
     char plain;
     char shifted;
@@ -76,7 +78,21 @@ int32_t withControl(int scan, char plain, bool shift) {
 
 }  // namespace
 
-int32_t toCharacter(int32_t code, const gxDevice& keyboard) {
+uint8_t heldModifiers(const gxDevice& keyboard) {
+    uint8_t held = 0;
+    if (keyboard.isDown(42) || keyboard.isDown(54)) held |= kShift;
+    if (keyboard.isDown(29) || keyboard.isDown(157)) held |= kControl;
+    if (keyboard.isDown(56) || keyboard.isDown(184)) held |= kAlt;
+    return held;
+}
+
+int32_t nextCharacter(gxDevice& keyboard, int32_t& code) {
+    uint8_t modifiers = 0;
+    code = keyboard.nextCode(&modifiers);
+    return code ? toCharacter(code, modifiers) : 0;
+}
+
+int32_t toCharacter(int32_t code, uint8_t modifiers) {
     switch (code) {
         case 199: return 1;
         case 207: return 2;
@@ -94,9 +110,9 @@ int32_t toCharacter(int32_t code, const gxDevice& keyboard) {
     int scan = code % 128;
     KeyCharacters key = layout(scan);
     if (!key.plain) return 0;
-    bool shift = keyboard.isDown(42) || keyboard.isDown(54);
-    bool control = keyboard.isDown(29) || keyboard.isDown(157);
-    bool alt = keyboard.isDown(56) || keyboard.isDown(184);
+    bool shift = modifiers & kShift;
+    bool control = modifiers & kControl;
+    bool alt = modifiers & kAlt;
     if (control && alt) return 0;  // the layout has no third level
     if (control) return withControl(scan, key.plain, shift);
     return (unsigned char)(shift ? key.shifted : key.plain);

@@ -95,7 +95,7 @@ TEST(Device, CharactersWithShiftControlAndAlt) {
     for (const Case& c : cases) {
         gxDevice keyboard;
         for (int held : c.held) keyboard.keyDown(held);
-        EXPECT_EQ(toCharacter(c.code, keyboard), c.expected) << c.code;
+        EXPECT_EQ(toCharacter(c.code, heldModifiers(keyboard)), c.expected) << c.code;
     }
 }
 
@@ -110,8 +110,9 @@ TEST(WindowRoad, KeysHeldAndQueued) {
         EXPECT_EQ(_fgetkey(), 0);
         key(SDL_SCANCODE_LSHIFT, true);
         key(SDL_SCANCODE_A, true);
+        key(SDL_SCANCODE_LSHIFT, false);  // released before the program reads the key
         EXPECT_EQ(_fgetkey(), 0);   // shift itself has no character
-        EXPECT_EQ(_fgetkey(), 65);
+        EXPECT_EQ(_fgetkey(), 65);  // the key keeps the shift it was pressed with
         key(SDL_SCANCODE_LEFT, true);
         key(SDL_SCANCODE_F1, true);
         EXPECT_EQ(_fgetkey(), 31);

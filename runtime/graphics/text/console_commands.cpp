@@ -205,14 +205,16 @@ public:
         input->updateKeyboardAndMouse();
         gxDevice& keys = input->keyboard();
         int32_t now = systemMillis();
-        if (int32_t scanCode = keys.nextCode()) {
-            last_ = scanCode;
+        int32_t code;
+        int32_t character = nextCharacter(keys, code);
+        if (code) {
+            last_ = code;
             repeatAt_ = now + kRepeatDelayMillis;
-            return toCharacter(scanCode, keys);
+            return character;
         }
         if (last_ && keys.isDown(last_) && now - repeatAt_ >= 0) {
             repeatAt_ = now + kRepeatMillis;
-            return toCharacter(last_, keys);
+            return toCharacter(last_, heldModifiers(keys));  // a repeat types with the keys held now
         }
         return 0;
     }
