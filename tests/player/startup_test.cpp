@@ -19,6 +19,8 @@ constexpr int kWidth = 1280, kHeight = 800;
 constexpr int kFogTolerance = 20;
 // The start-up windows (credits, start button, messages) along the bottom of the screen.
 constexpr int kWindowBand = 90;
+// The clock window (200 x 62) in the top-right corner, with its slab's shadow.
+constexpr int kClockLeft = kWidth - 250, kClockBottom = 80;
 constexpr int kBarLeft = kWidth / 2 - 198, kBarRow = kHeight / 2 + kHeight / 4 + 20 + 8;
 
 // Text `number` of the player's English texts.
@@ -88,11 +90,13 @@ TEST(PlayerStart, OpensOnTheDesktopPictureShowsProgressAndQuitsWithEscape) {
     ASSERT_GE(fills.size(), 2u) << "the loading bar was seen at fewer than two steps";
     for (size_t i = 1; i < fills.size(); ++i) EXPECT_GT(fills[i], fills[i - 1]);
     // The loaded scene: the desktop picture all round the fading logo and the pointer in the
-    // middle, above the start-up windows along the bottom (the runtime's start-up window is
+    // middle, above the start-up windows along the bottom and beside the clock (the runtime's start-up window is
     // not yet mapped when the desktop is grabbed, so no part of it shows).
-    EXPECT_EQ(rig.differencesFromRoot(shot, 0, 0, kWidth, kHeight / 4, kFogTolerance), 0);
+    // The clock has opened in the top-right corner.
+    EXPECT_EQ(rig.differencesFromRoot(shot, 0, 0, kClockLeft, kHeight / 4, kFogTolerance), 0);
+    EXPECT_GT(rig.differencesFromRoot(shot, kClockLeft, 0, kWidth, kClockBottom, kFogTolerance), 2000);
     EXPECT_EQ(rig.differencesFromRoot(shot, 0, 0, kWidth / 2 - 220, kHeight - kWindowBand, kFogTolerance), 0);
-    EXPECT_EQ(rig.differencesFromRoot(shot, kWidth / 2 + 220, 0, kWidth, kHeight - kWindowBand, kFogTolerance), 0);
+    EXPECT_EQ(rig.differencesFromRoot(shot, kWidth / 2 + 220, kClockBottom, kWidth, kHeight - kWindowBand, kFogTolerance), 0);
 
     rig.focus("Kestrova Player");
     rig.key("Escape");

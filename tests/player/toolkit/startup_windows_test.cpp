@@ -108,7 +108,8 @@ TEST(StartupWindows, MessageWindowButtonsAndClippedCredits) {
               (insideRight - kWindowLeft - 40) * (50 - 28 - 8));
     // Away from the windows the desktop picture is shown (the middle holds whatever covered
     // the desktop when it was grabbed).
-    EXPECT_EQ(differencesFromDesktop(shot, 0, 0, kWidth, 240), 0);
+    EXPECT_EQ(differencesFromDesktop(shot, 0, 0, kWidth - 250, 240), 0);  // the clock is top right
+    EXPECT_EQ(differencesFromDesktop(shot, kWidth - 250, 80, kWidth, 240), 0);
     EXPECT_EQ(differencesFromDesktop(shot, 0, 560, kWidth, 700), 0);
     // The credits text is longer than its 400-pixel window: text up to 400, none after.
     EXPECT_GT(differencesFromDesktop(shot, 100, kHeight - 20, 400, kHeight), 100);
