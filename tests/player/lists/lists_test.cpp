@@ -34,7 +34,7 @@ std::string runRules(const std::string& command) {
 // Rows are logged as "first row's text-last row's text filled/empty": filled rows have a
 // text mesh and a pick quad registered for them, empty ones neither.
 TEST(Lists, ShortListLeavesRowsEmptyAndHidesTheThumb) {
-    EXPECT_EQ(runRules("short"), "rows 10, 1- 3/7\nthumb hidden 1\n");
+    EXPECT_EQ(runRules("short"), "rows 10, 1- 3/7\nthumb hidden 1\nno height: rows 1, 1-1 1/0\n");
 }
 
 TEST(Lists, EndKeyWheelAndPagingStopAtTheLastEntryOneRowUp) {
