@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "runtime/graphics/canvas/canvas_flags.h"
+#include "runtime/graphics/files/dds_file.h"
 
 namespace tarsk {
 namespace {
@@ -18,6 +19,10 @@ bool usableSize(unsigned width, unsigned height) {
 // False when the header alone shows a size no canvas can take; true when it fits or the
 // type cannot be read without its pixels (the size is then checked after decoding).
 bool headerSizeUsable(FREE_IMAGE_FORMAT type, const std::string& path) {
+    if (type == FIF_DDS) {  // the library reads no DDS header alone, and allocates before reading
+        std::optional<DdsSize> size = readDdsSize(path);
+        return size && usableSize(size->width, size->height);
+    }
     if (!FreeImage_FIFSupportsNoPixels(type)) return true;
     FIBITMAP* header = FreeImage_Load(type, path.c_str(), FIF_LOAD_NOPIXELS);
     if (!header) return false;
