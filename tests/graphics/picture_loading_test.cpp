@@ -153,6 +153,18 @@ TEST_F(PictureLoading, PicturesLargerThanAnyCanvasAreRefusedFromTheirHeader) {
     EXPECT_EQ(longest->width(), 16384);
 }
 
+// A few bytes claiming tens of millions of pixels are refused before decoding (a 19-byte
+// run-length TGA of 6939 x 6939 took 20 s and 590 MB), while short files of a few
+// pixels still load.
+TEST_F(PictureLoading, TinyFilesClaimingManyPixelsAreRefused) {
+    std::string rle = writeTgaHeader("rle.tga", 6939, 6939);
+    std::filesystem::resize_file(rle, 19);
+    std::fstream(rle, std::ios::binary | std::ios::in | std::ios::out).seekp(2).put(10);  // run-length coded
+    const std::string refused[] = {rle, writeBmpHeader("tall.bmp", 1024, 1025), writeTgaHeader("plain.tga", 2048, 2048)};
+    for (const std::string& path : refused) EXPECT_EQ(display_->readCanvasFile(path, 0), nullptr) << path;
+    EXPECT_NE(display_->readCanvasFile(writeBmpHeader("small.bmp", 1024, 1024), 0), nullptr);
+}
+
 // A DDS file: header, then the given number of block bytes.
 std::string writeDds(const std::string& name, const char* code, uint32_t width, uint32_t height, uint32_t mipmaps,
                      size_t blockBytes) {

@@ -3,6 +3,7 @@
 #include <FreeImage.h>
 
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 #include "runtime/graphics/canvas/canvas_flags.h"
@@ -16,6 +17,19 @@ bool usableSize(unsigned width, unsigned height) {
            height <= unsigned(kLargestCanvasSide) && int64_t(width) * height <= kLargestPicturePixels;
 }
 
+// BMP and TGA codes give at most 128 pixels per byte of file (their run-length packets);
+// a shorter file claiming more than this many pixels is refused rather than decoded.
+constexpr int64_t kPixelsPerByte = 128;
+constexpr int64_t kFreeShortPixels = int64_t(1) << 20;
+
+// Whether a BMP or TGA file is long enough for the pixels it claims.
+bool longEnoughFor(FREE_IMAGE_FORMAT type, const std::string& path, int64_t pixels) {
+    if ((type != FIF_BMP && type != FIF_TARGA) || pixels <= kFreeShortPixels) return true;
+    std::error_code error;
+    auto bytes = std::filesystem::file_size(path, error);
+    return !error && pixels <= int64_t(bytes) * kPixelsPerByte;
+}
+
 // False when the header alone shows a size no canvas can take; true when it fits or the
 // type cannot be read without its pixels (the size is then checked after decoding).
 bool headerSizeUsable(FREE_IMAGE_FORMAT type, const std::string& path) {
@@ -26,7 +40,8 @@ bool headerSizeUsable(FREE_IMAGE_FORMAT type, const std::string& path) {
     if (!FreeImage_FIFSupportsNoPixels(type)) return true;
     FIBITMAP* header = FreeImage_Load(type, path.c_str(), FIF_LOAD_NOPIXELS);
     if (!header) return false;
-    bool usable = usableSize(FreeImage_GetWidth(header), FreeImage_GetHeight(header));
+    unsigned width = FreeImage_GetWidth(header), height = FreeImage_GetHeight(header);
+    bool usable = usableSize(width, height) && longEnoughFor(type, path, int64_t(width) * height);
     FreeImage_Unload(header);
     return usable;
 }
