@@ -47,13 +47,13 @@ struct Cursor {
         return ok = false, 0;
     }
     int64_t sleb() {
-        int64_t value = 0;
+        uint64_t value = 0;
         for (int shift = 0; shift < 64; shift += 7) {
             uint8_t b = byte();
-            value |= int64_t(b & 0x7f) << shift;
+            value |= uint64_t(b & 0x7f) << shift;
             if (!(b & 0x80)) {
-                if (shift + 7 < 64 && (b & 0x40)) value |= -(int64_t(1) << (shift + 7));
-                return value;
+                if (shift + 7 < 64 && (b & 0x40)) value |= ~uint64_t(0) << (shift + 7);
+                return int64_t(value);
             }
         }
         return ok = false, 0;
@@ -174,8 +174,9 @@ bool unwindTablesSound(const uint8_t* code, size_t codeSize, size_t offset) {
             cies[record] = cie;
             continue;
         }
+        if (id > uintptr_t(idField - code)) return false;
         auto cie = cies.find(idField - id);  // an FDE names its CIE by the distance back
-        if (id > uintptr_t(idField - code) || cie == cies.end()) return false;
+        if (cie == cies.end()) return false;
         if (!readFde(body, cie->second, code, codeSize)) return false;
     }
 }

@@ -175,6 +175,16 @@ TEST(ModuleImage, UnwindTablesAreCheckedBeforeTheyAreRegistered) {
     LinkResult sound = link(imageWithUnwindTables(), SymbolTable{});
     EXPECT_EQ(sound.status, LinkStatus::Linked);
     release(sound);
+    // The longest signed number an instruction can carry (-2^63, found by fuzzing) is read
+    // without overflow.
+    ModuleImage longNumber = imageWithUnwindTables();
+    putWords(longNumber.code, 88, {28});
+    const uint8_t offset[] = {0x13, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x40};  // def_cfa_offset_sf
+    std::memcpy(longNumber.code.data() + 105, offset, sizeof offset);
+    std::memset(longNumber.code.data() + 115, 0, 9);
+    LinkResult longRead = link(longNumber, SymbolTable{});
+    EXPECT_EQ(longRead.status, LinkStatus::Linked);
+    release(longRead);
     const std::pair<const char*, void (*)(ModuleImage&)> cases[] = {
         {"tables outside the code", [](ModuleImage& i) { i.defined[1].offset = 127; }},
         {"tables pointing into code", [](ModuleImage& i) { i.defined[1].offset = 0; }},
