@@ -154,13 +154,18 @@ TEST_F(PictureLoading, PicturesLargerThanAnyCanvasAreRefusedFromTheirHeader) {
 }
 
 // A few bytes claiming tens of millions of pixels are refused before decoding (a 19-byte
-// run-length TGA of 6939 x 6939 took 20 s and 590 MB), while short files of a few
-// pixels still load.
-TEST_F(PictureLoading, TinyFilesClaimingManyPixelsAreRefused) {
+// run-length TGA of 6939 x 6939 took 20 s and 590 MB), and so are TGA headers longer
+// than their file, while short files of a few pixels still load.
+TEST_F(PictureLoading, TinyOrCutFilesClaimingMoreThanTheyHoldAreRefused) {
     std::string rle = writeTgaHeader("rle.tga", 6939, 6939);
     std::filesystem::resize_file(rle, 19);
     std::fstream(rle, std::ios::binary | std::ios::in | std::ios::out).seekp(2).put(10);  // run-length coded
-    const std::string refused[] = {rle, writeBmpHeader("tall.bmp", 1024, 1025), writeTgaHeader("plain.tga", 2048, 2048)};
+    // A TGA whose identification text is longer than the file (the image library crashed).
+    std::string longText = writeTgaHeader("long_text.tga", 2, 245);
+    std::filesystem::resize_file(longText, 19);
+    std::fstream(longText, std::ios::binary | std::ios::in | std::ios::out).put(char(253)).seekp(2).put(10);
+    const std::string refused[] = {rle, longText, writeBmpHeader("tall.bmp", 1024, 1025),
+                                   writeTgaHeader("plain.tga", 2048, 2048)};
     for (const std::string& path : refused) EXPECT_EQ(display_->readCanvasFile(path, 0), nullptr) << path;
     EXPECT_NE(display_->readCanvasFile(writeBmpHeader("small.bmp", 1024, 1024), 0), nullptr);
 }

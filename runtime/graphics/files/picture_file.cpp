@@ -2,6 +2,7 @@
 
 #include <FreeImage.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -30,6 +31,21 @@ bool longEnoughFor(FREE_IMAGE_FORMAT type, const std::string& path, int64_t pixe
     return !error && pixels <= int64_t(bytes) * kPixelsPerByte;
 }
 
+// Whether a TGA file holds its header, identification text and colour map: the image
+// library trusts their lengths (an identification longer than the file crashes it).
+bool targaHeaderWhole(const std::string& path) {
+    uint8_t header[18];
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    bool read = std::fread(header, 1, sizeof header, file) == sizeof header;
+    std::fclose(file);
+    std::error_code error;
+    auto bytes = std::filesystem::file_size(path, error);
+    if (!read || error) return false;
+    uint32_t mapEntries = header[5] | header[6] << 8, mapEntryBits = header[7];
+    return sizeof header + header[0] + (mapEntries * mapEntryBits + 7) / 8 <= bytes;
+}
+
 // False when the header alone shows a size no canvas can take; true when it fits or the
 // type cannot be read without its pixels (the size is then checked after decoding).
 bool headerSizeUsable(FREE_IMAGE_FORMAT type, const std::string& path) {
@@ -37,6 +53,7 @@ bool headerSizeUsable(FREE_IMAGE_FORMAT type, const std::string& path) {
         std::optional<DdsSize> size = readDdsSize(path);
         return size && usableSize(size->width, size->height);
     }
+    if (type == FIF_TARGA && !targaHeaderWhole(path)) return false;
     if (!FreeImage_FIFSupportsNoPixels(type)) return true;
     FIBITMAP* header = FreeImage_Load(type, path.c_str(), FIF_LOAD_NOPIXELS);
     if (!header) return false;
