@@ -2,14 +2,18 @@
 
 #include <pthread.h>
 #include <sys/mman.h>
+#include <unistd.h>
 #include <ucontext.h>
 #include <unwind.h>
 #include <xmmintrin.h>
 
 #include <cstdint>
+#include <cstring>
+#include <exception>
 #include <iterator>
 #include <utility>
 
+#include "runtime/host/runtime_error.h"
 #include "runtime/host/source_lines.h"
 
 namespace tarsk {
@@ -27,6 +31,44 @@ constexpr uintptr_t kThrowRoom = 64 * 1024;
 
 pthread_t programThread;
 bool translating = false;
+// Set while the handler walks the stack: a fault then is one in the unwinder itself.
+volatile sig_atomic_t walking = 0;
+std::terminate_handler previousTerminate = nullptr;
+
+void writeError(const char* text) {
+    for (size_t left = std::strlen(text); left > 0;) {
+        ssize_t written = write(STDERR_FILENO, text, left);
+        if (written <= 0) return;
+        text += written;
+        left -= size_t(written);
+    }
+}
+
+// A fault or error that cannot reach the program's frame (it arose in the unwinder, or
+// the stack has code without unwind tables) ends the process here, without the locks
+// the unwinder or the allocator may hold.
+[[noreturn]] void endUntranslatable(const char* message) {
+    writeError("Fatal error: ");
+    writeError(message);
+    writeError("\n");
+    _exit(1);
+}
+
+// Reached when a ProcessorFault or tbEx found no way back to the program's frame.
+[[noreturn]] void onTerminate() {
+    if (std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const ProcessorFault& fault) {
+            endUntranslatable(fault.message);
+        } catch (const tbEx& error) {
+            endUntranslatable(error.message ? error.message : "End could not unwind the program");
+        } catch (...) {
+        }
+    }
+    previousTerminate();
+    std::abort();
+}
 
 [[noreturn]] __attribute__((noinline)) void throwStackOverflow() { throw ProcessorFault{kStackOverflow}; }
 
@@ -95,9 +137,14 @@ void onFault(int signal, siginfo_t* info, void* context) {
         return;
     }
     auto* machine = static_cast<ucontext_t*>(context);
-    rememberErrorPlace(currentPlace(uintptr_t(machine->uc_mcontext.gregs[REG_RIP])));
     const char* message = messageFor(signal, info, machine);
-    if (message == kStackOverflow && resumeInProgram(machine)) return;
+    // The unwinder faulted (walking here, or raising an error): it may hold its lock.
+    if (walking || std::uncaught_exceptions() > 0) endUntranslatable(message);
+    walking = 1;
+    rememberErrorPlace(currentPlace(uintptr_t(machine->uc_mcontext.gregs[REG_RIP])));
+    bool resumed = message == kStackOverflow && resumeInProgram(machine);
+    walking = 0;
+    if (resumed) return;
     throw ProcessorFault{message};
 }
 
@@ -106,6 +153,8 @@ void onFault(int signal, siginfo_t* info, void* context) {
 FaultTranslation::FaultTranslation() {
     programThread = pthread_self();
     translating = true;
+    walking = 0;
+    previousTerminate = std::set_terminate(onTerminate);
     stack_ = mmap(nullptr, kAltStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     stack_t altStack{};
     altStack.ss_sp = stack_;
@@ -127,6 +176,7 @@ FaultTranslation::~FaultTranslation() {
     for (int i = 0; i < 4; ++i) sigaction(kSignals[i], &previous_[i], nullptr);
     sigaltstack(&previousStack_, nullptr);
     munmap(stack_, kAltStackSize);
+    std::set_terminate(previousTerminate);
     translating = false;
 }
 

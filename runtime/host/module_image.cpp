@@ -2,7 +2,10 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstring>
+
+#include "runtime/host/image_tables.h"
 
 namespace tarsk {
 namespace {
@@ -49,6 +52,7 @@ public:
         pos_ += length + 1;
         return true;
     }
+    bool atEnd() const { return pos_ == data_.size(); }
     bool skip(size_t bytes, const uint8_t*& start) {
         if (data_.size() - pos_ < bytes) return false;
         start = data_.data() + pos_;
@@ -74,7 +78,7 @@ struct ImageView {
 
 bool readTable(Reader& reader, std::vector<EntryView>& table) {
     int32_t count;
-    if (!reader.readInt(count)) return false;
+    if (!reader.readInt(count) || count < 0) return false;
     for (int32_t i = 0; i < count; ++i) {
         EntryView entry;
         if (!reader.readName(entry.name) || !reader.readInt(entry.offset)) return false;
@@ -85,20 +89,39 @@ bool readTable(Reader& reader, std::vector<EntryView>& table) {
 
 bool fieldInside(int32_t offset, int32_t codeSize) { return offset >= 0 && offset <= codeSize - 4; }
 
+// Whether no two relocations patch overlapping fields.
+bool fieldsApart(const ImageView& view) {
+    std::vector<int32_t> offsets;
+    for (const EntryView& e : view.relative) offsets.push_back(e.offset);
+    for (const EntryView& e : view.absolute) offsets.push_back(e.offset);
+    std::sort(offsets.begin(), offsets.end());
+    return std::adjacent_find(offsets.begin(), offsets.end(), [](int32_t a, int32_t b) { return b - a < 4; }) ==
+           offsets.end();
+}
+
+bool namesUnique(const std::vector<EntryView>& defined) {
+    std::vector<std::string_view> names;
+    for (const EntryView& e : defined) names.push_back(e.name);
+    std::sort(names.begin(), names.end());
+    return std::adjacent_find(names.begin(), names.end()) == names.end();
+}
+
+// The image must be exactly code and three tables: a code size that disagrees with the
+// tables leaves bytes over or short.
 bool readView(std::span<const uint8_t> data, ImageView& view) {
     Reader reader(data);
-    if (!reader.readInt(view.codeSize) || view.codeSize < 0) return false;
+    if (!reader.readInt(view.codeSize) || view.codeSize <= 0) return false;
     if (!reader.skip(size_t(view.codeSize), view.code)) return false;
     if (!readTable(reader, view.defined) || !readTable(reader, view.relative) ||
-        !readTable(reader, view.absolute))
+        !readTable(reader, view.absolute) || !reader.atEnd())
         return false;
     for (const EntryView& e : view.defined)
-        if (e.offset < 0 || e.offset >= view.codeSize) return false;
+        if (e.name.empty() || e.offset < 0 || e.offset >= view.codeSize) return false;
     for (const EntryView& e : view.relative)
-        if (!fieldInside(e.offset, view.codeSize)) return false;
+        if (e.name.empty() || !fieldInside(e.offset, view.codeSize)) return false;
     for (const EntryView& e : view.absolute)
-        if (!fieldInside(e.offset, view.codeSize)) return false;
-    return true;
+        if (e.name.empty() || !fieldInside(e.offset, view.codeSize)) return false;
+    return namesUnique(view.defined) && fieldsApart(view);
 }
 
 void copyTable(const std::vector<EntryView>& from, std::vector<ImageEntry>& to) {
@@ -177,10 +200,12 @@ LinkResult loadModuleImage(std::span<const uint8_t> data, const SymbolTable& run
         uint8_t* field = base + e.offset;
         writeInt(field, int32_t(uint32_t(readInt(field)) + target));
     }
-    if (auto unwind = module.find(kUnwindTableSymbol); unwind != module.end())
-        __register_frame(reinterpret_cast<void*>(uintptr_t(unwind->second)));
-    if (auto lines = module.find(kLineTableSymbol); lines != module.end())
-        result.lineTable = reinterpret_cast<const void*>(uintptr_t(lines->second));
+    auto tableOffset = [&](std::string_view name) { return size_t(module.find(name)->second - uint32_t(uintptr_t(base))); };
+    bool hasUnwind = module.count(kUnwindTableSymbol) != 0, hasLines = module.count(kLineTableSymbol) != 0;
+    if (hasUnwind && !unwindTablesSound(base, size_t(view.codeSize), tableOffset(kUnwindTableSymbol))) return result;
+    if (hasLines && !lineTableSound(base, size_t(view.codeSize), tableOffset(kLineTableSymbol))) return result;
+    if (hasUnwind) __register_frame(base + tableOffset(kUnwindTableSymbol));
+    if (hasLines) result.lineTable = base + tableOffset(kLineTableSymbol);
     result.status = LinkStatus::Linked;
     return result;
 }

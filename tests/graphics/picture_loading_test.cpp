@@ -2,6 +2,8 @@
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -151,6 +153,23 @@ TEST_F(PictureLoading, PicturesLargerThanAnyCanvasAreRefusedFromTheirHeader) {
     EXPECT_EQ(longest->width(), 16384);
 }
 
+// A few bytes claiming tens of millions of pixels are refused before decoding (a 19-byte
+// run-length TGA of 6939 x 6939 took 20 s and 590 MB), and so are TGA headers longer
+// than their file, while short files of a few pixels still load.
+TEST_F(PictureLoading, TinyOrCutFilesClaimingMoreThanTheyHoldAreRefused) {
+    std::string rle = writeTgaHeader("rle.tga", 6939, 6939);
+    std::filesystem::resize_file(rle, 19);
+    std::fstream(rle, std::ios::binary | std::ios::in | std::ios::out).seekp(2).put(10);  // run-length coded
+    // A TGA whose identification text is longer than the file (the image library crashed).
+    std::string longText = writeTgaHeader("long_text.tga", 2, 245);
+    std::filesystem::resize_file(longText, 19);
+    std::fstream(longText, std::ios::binary | std::ios::in | std::ios::out).put(char(253)).seekp(2).put(10);
+    const std::string refused[] = {rle, longText, writeBmpHeader("tall.bmp", 1024, 1025),
+                                   writeTgaHeader("plain.tga", 2048, 2048)};
+    for (const std::string& path : refused) EXPECT_EQ(display_->readCanvasFile(path, 0), nullptr) << path;
+    EXPECT_NE(display_->readCanvasFile(writeBmpHeader("small.bmp", 1024, 1024), 0), nullptr);
+}
+
 // A DDS file: header, then the given number of block bytes.
 std::string writeDds(const std::string& name, const char* code, uint32_t width, uint32_t height, uint32_t mipmaps,
                      size_t blockBytes) {
@@ -189,6 +208,44 @@ TEST_F(PictureLoading, DdsLevelsAreReadWholeAndShortFilesRefused) {
     EXPECT_EQ(display_->readCanvasFile(writeDds("dxt1.dds", "DXT1", 4, 4, 0, 8), 0) != nullptr, true);
     EXPECT_EQ(display_->readCanvasFile(writeDds("bad_code.dds", "ATI2", 4, 4, 0, 16), 0), nullptr);
     EXPECT_EQ(display_->readCanvasFile(writeDds("huge.dds", "DXT1", 1u << 30, 4, 0, 8), 0), nullptr);
+}
+
+// The sanitizers' allocation hooks (absent in other builds).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*)) __attribute__((weak));
+std::atomic<bool> recordingAllocations{false};
+std::atomic<size_t> largestAllocation{0};
+
+// A DDS file of plain 32-bit pixels (read by the image library), with `bytes` of pixel data.
+std::string writePlainDds(const std::string& name, uint32_t width, uint32_t height, size_t bytes) {
+    std::string path = writeDds(name, "\0\0\0\0", width, height, 0, bytes);
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    const uint32_t format[] = {0x41, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u};  // RGB with alpha
+    file.seekp(80);
+    file.write(reinterpret_cast<const char*>(format), sizeof format);
+    return path;
+}
+
+TEST_F(PictureLoading, DdsClaimingMorePixelsThanItHoldsIsRefusedBeforeAllocating) {
+    static const bool hooked = __sanitizer_install_malloc_and_free_hooks &&
+        __sanitizer_install_malloc_and_free_hooks(
+            [](const volatile void*, size_t size) {
+                if (recordingAllocations) largestAllocation = std::max(largestAllocation.load(), size);
+            },
+            [](const volatile void*) {});
+    std::string plain = writePlainDds("plain.DDS", 2, 2, 16);
+    EXPECT_NE(display_->readCanvasFile(plain, 0), nullptr);
+    const std::string claims[] = {
+        writeDds("claims.dds", "DXT5", 16384, 16384, 0, 16),
+        writeDds("claims_levels.dds", "DXT5", 1024, 1024, 11, 1 << 20),  // level 0 whole, the rest missing
+        writePlainDds("claims.DDS", 16384, 16384, 64),
+        writePlainDds("claims_small.DDS", 4096, 4096, 64),  // a usable size, but 64 MiB it does not hold
+    };
+    largestAllocation = 0;
+    recordingAllocations = true;
+    for (const std::string& path : claims) EXPECT_EQ(display_->readCanvasFile(path, 0), nullptr) << path;
+    recordingAllocations = false;
+    if (hooked) EXPECT_LT(largestAllocation.load(), size_t(1) << 20);
 }
 
 TEST(DdsPath, OnlyAFirstDotDdsAtTheEndCounts) {

@@ -111,3 +111,131 @@ TEST(ModuleImage, DamagedImagesAreRefusedNeverRead) {
     std::memcpy(huge.data(), &count, 4);  // code size beyond the data
     EXPECT_EQ(loadModuleImage(huge, runtime).status, LinkStatus::BadImage);
 }
+
+TEST(ModuleImage, CodeSizeMustAgreeWithTheTables) {
+    SymbolTable runtime{{"_fruntime", 0x1000}};
+    std::vector<uint8_t> bytes = serializeImage(sampleImage());
+    std::vector<uint8_t> trailing = bytes;
+    trailing.push_back(0);
+    EXPECT_EQ(loadModuleImage(trailing, runtime).status, LinkStatus::BadImage);
+    // A shrunken code size reads the tables out of the code (zeros: three empty tables).
+    for (int32_t shrink : {4, 12, 64}) {
+        std::vector<uint8_t> shrunk = bytes;
+        int32_t size = 64 - shrink;
+        std::memcpy(shrunk.data(), &size, 4);
+        LinkResult r = loadModuleImage(shrunk, runtime);
+        EXPECT_EQ(r.status, LinkStatus::BadImage) << shrink;
+        release(r);
+    }
+}
+
+TEST(ModuleImage, OverlappingRelocationsAndTwiceDefinedNamesAreRefused) {
+    SymbolTable runtime{{"_fruntime", 0x1000}};
+    const std::pair<const char*, void (*)(ModuleImage&)> cases[] = {
+        {"same field twice", [](ModuleImage& i) { i.relative.push_back({"_vdata", 8}); }},
+        {"relative and absolute", [](ModuleImage& i) { i.absolute.push_back({"_vdata", 8}); }},
+        {"overlapping fields", [](ModuleImage& i) { i.absolute.push_back({"_vdata", 18}); }},
+        {"name defined twice", [](ModuleImage& i) { i.defined.push_back({"_vdata", 40}); }},
+        {"empty name", [](ModuleImage& i) { i.defined.push_back({"", 40}); }},
+    };
+    for (auto [what, damage] : cases) {
+        ModuleImage image = sampleImage();
+        damage(image);
+        LinkResult r = link(image, runtime);
+        EXPECT_EQ(r.status, LinkStatus::BadImage) << what;
+        release(r);
+    }
+}
+
+namespace {
+
+void putWords(std::vector<uint8_t>& code, size_t at, std::initializer_list<uint32_t> words) {
+    for (uint32_t w : words) {
+        std::memcpy(code.data() + at, &w, 4);
+        at += 4;
+    }
+}
+
+// Code at 0..31 (returns), unwind tables at 64: a CIE ("zR", pc-relative 4-byte pointers)
+// and an FDE for 0..31, whose start is patched by a relative relocation.
+ModuleImage imageWithUnwindTables() {
+    ModuleImage image;
+    image.code.assign(128, 0xc3);
+    putWords(image.code, 64,
+             {20, 0, 0x00527a01u, 0x01107801u, 0x08070c1bu, 0x00000190u,  // CIE: "zR", 0x1b, def_cfa rsp+8, rip at cfa-8
+              20, 28, 0, 32, 0, 0, 0});                                  // FDE: start, length 32, no instructions; terminator
+    image.defined = {{"__MAIN", 0}, {std::string(kUnwindTableSymbol), 64}};
+    image.relative = {{"__MAIN", 64 + 24 + 8}};
+    return image;
+}
+
+}  // namespace
+
+TEST(ModuleImage, UnwindTablesAreCheckedBeforeTheyAreRegistered) {
+    LinkResult sound = link(imageWithUnwindTables(), SymbolTable{});
+    EXPECT_EQ(sound.status, LinkStatus::Linked);
+    release(sound);
+    // The longest signed number an instruction can carry (-2^63, found by fuzzing) is read
+    // without overflow.
+    ModuleImage longNumber = imageWithUnwindTables();
+    putWords(longNumber.code, 88, {28});
+    const uint8_t offset[] = {0x13, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x40};  // def_cfa_offset_sf
+    std::memcpy(longNumber.code.data() + 105, offset, sizeof offset);
+    std::memset(longNumber.code.data() + 115, 0, 9);
+    LinkResult longRead = link(longNumber, SymbolTable{});
+    EXPECT_EQ(longRead.status, LinkStatus::Linked);
+    release(longRead);
+    const std::pair<const char*, void (*)(ModuleImage&)> cases[] = {
+        {"tables outside the code", [](ModuleImage& i) { i.defined[1].offset = 127; }},
+        {"tables pointing into code", [](ModuleImage& i) { i.defined[1].offset = 0; }},
+        {"no terminator", [](ModuleImage& i) { putWords(i.code, 64 + 48, {0xc3c3c3c3u}); }},
+        {"record longer than the code", [](ModuleImage& i) { putWords(i.code, 64 + 24, {4000}); }},
+        {"FDE naming no CIE", [](ModuleImage& i) { putWords(i.code, 64 + 28, {24}); }},
+        {"FDE naming a CIE before the code", [](ModuleImage& i) { putWords(i.code, 64 + 28, {0x40000000u}); }},
+        {"FDE range past the code", [](ModuleImage& i) { putWords(i.code, 64 + 36, {200}); }},
+        {"FDE range before the code", [](ModuleImage& i) { putWords(i.code, 64 + 32, {0x80000000u}); }},
+        {"personality routine", [](ModuleImage& i) { i.code[64 + 10] = 'P'; }},
+        {"8-byte pointers", [](ModuleImage& i) { i.code[64 + 16] = 0x1c; }},
+        {"unknown version", [](ModuleImage& i) { i.code[64 + 8] = 2; }},
+        {"expression instruction", [](ModuleImage& i) { i.code[64 + 17] = 0x0f; }},
+        {"register out of range", [](ModuleImage& i) { i.code[64 + 18] = 40; }},
+        {"restore of no remembered state", [](ModuleImage& i) { i.code[64 + 41] = 0x0b; }},
+    };
+    for (auto [what, damage] : cases) {
+        ModuleImage image = imageWithUnwindTables();
+        damage(image);
+        LinkResult r = link(image, SymbolTable{});
+        EXPECT_EQ(r.status, LinkStatus::BadImage) << what;
+        release(r);
+    }
+}
+
+TEST(ModuleImage, LineTableIsCheckedBeforeAnErrorReadsIt) {
+    // Code at 0..31, the file name "a.tb" at 32, the line table at 48: one entry, then zeros.
+    auto imageWithLines = [] {
+        ModuleImage image;
+        image.code.assign(80, 0);
+        std::memcpy(image.code.data() + 32, "a.tb", 5);
+        putWords(image.code, 48, {4, 7, 32});
+        image.defined = {{"__MAIN", 0}, {std::string(kLineTableSymbol), 48}};
+        image.absolute = {{"__MAIN", 48}, {"__MAIN", 56}};
+        return image;
+    };
+    LinkResult sound = link(imageWithLines(), SymbolTable{});
+    ASSERT_EQ(sound.status, LinkStatus::Linked);
+    EXPECT_EQ(sound.lineTable, static_cast<uint8_t*>(sound.base) + 48);
+    release(sound);
+    const std::pair<const char*, void (*)(ModuleImage&)> cases[] = {
+        {"no zero entry", [](ModuleImage& i) { putWords(i.code, 60, {1, 1, 1, 1, 1}); i.absolute.push_back({"__MAIN", 60}); }},
+        {"address outside the image", [](ModuleImage& i) { putWords(i.code, 48, {0x100000}); }},
+        {"file name outside the image", [](ModuleImage& i) { putWords(i.code, 56, {4000}); }},
+        {"file name without its end", [](ModuleImage& i) { std::memset(i.code.data() + 32, 'a', 48); putWords(i.code, 48, {4, 7, 72}); }},
+    };
+    for (auto [what, damage] : cases) {
+        ModuleImage image = imageWithLines();
+        damage(image);
+        LinkResult r = link(image, SymbolTable{});
+        EXPECT_EQ(r.status, LinkStatus::BadImage) << what;
+        release(r);
+    }
+}

@@ -78,6 +78,12 @@ TEST(Programs, ProcessorFaultsBecomeRuntimeErrors) {
     }
 }
 
+TEST(Programs, FaultWithoutUnwindTablesEndsWithAMessage) {
+    auto r = run("processor_faults", {"4"});
+    EXPECT_EQ(r.err, "Fatal error: Memory access violation\n");
+    EXPECT_EQ(r.status, 1);
+}
+
 TEST(Programs, MissingSymbolIsFatalWithStatusZero) {
     auto r = run("missing_symbol");
     EXPECT_EQ(r.out, "");

@@ -2,10 +2,13 @@
 
 #include <FreeImage.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 #include "runtime/graphics/canvas/canvas_flags.h"
+#include "runtime/graphics/files/dds_file.h"
 
 namespace tarsk {
 namespace {
@@ -15,13 +18,47 @@ bool usableSize(unsigned width, unsigned height) {
            height <= unsigned(kLargestCanvasSide) && int64_t(width) * height <= kLargestPicturePixels;
 }
 
+// BMP and TGA codes give at most 128 pixels per byte of file (their run-length packets);
+// a shorter file claiming more than this many pixels is refused rather than decoded.
+constexpr int64_t kPixelsPerByte = 128;
+constexpr int64_t kFreeShortPixels = int64_t(1) << 20;
+
+// Whether a BMP or TGA file is long enough for the pixels it claims.
+bool longEnoughFor(FREE_IMAGE_FORMAT type, const std::string& path, int64_t pixels) {
+    if ((type != FIF_BMP && type != FIF_TARGA) || pixels <= kFreeShortPixels) return true;
+    std::error_code error;
+    auto bytes = std::filesystem::file_size(path, error);
+    return !error && pixels <= int64_t(bytes) * kPixelsPerByte;
+}
+
+// Whether a TGA file holds its header, identification text and colour map: the image
+// library trusts their lengths (an identification longer than the file crashes it).
+bool targaHeaderWhole(const std::string& path) {
+    uint8_t header[18];
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    bool read = std::fread(header, 1, sizeof header, file) == sizeof header;
+    std::fclose(file);
+    std::error_code error;
+    auto bytes = std::filesystem::file_size(path, error);
+    if (!read || error) return false;
+    uint32_t mapEntries = header[5] | header[6] << 8, mapEntryBits = header[7];
+    return sizeof header + header[0] + (mapEntries * mapEntryBits + 7) / 8 <= bytes;
+}
+
 // False when the header alone shows a size no canvas can take; true when it fits or the
 // type cannot be read without its pixels (the size is then checked after decoding).
 bool headerSizeUsable(FREE_IMAGE_FORMAT type, const std::string& path) {
+    if (type == FIF_DDS) {  // the library reads no DDS header alone, and allocates before reading
+        std::optional<DdsSize> size = readDdsSize(path);
+        return size && usableSize(size->width, size->height);
+    }
+    if (type == FIF_TARGA && !targaHeaderWhole(path)) return false;
     if (!FreeImage_FIFSupportsNoPixels(type)) return true;
     FIBITMAP* header = FreeImage_Load(type, path.c_str(), FIF_LOAD_NOPIXELS);
     if (!header) return false;
-    bool usable = usableSize(FreeImage_GetWidth(header), FreeImage_GetHeight(header));
+    unsigned width = FreeImage_GetWidth(header), height = FreeImage_GetHeight(header);
+    bool usable = usableSize(width, height) && longEnoughFor(type, path, int64_t(width) * height);
     FreeImage_Unload(header);
     return usable;
 }

@@ -21,7 +21,8 @@ constexpr int64_t kLargestPicturePixels = int64_t(1) << 26;
 
 // The file type comes from the contents, else from the text after the last "."; nullopt
 // when neither names a readable type, the load fails, or the picture is larger than any
-// canvas may be (a side over kLargestCanvasSide or more than kLargestPicturePixels). The
+// canvas may be (a side over kLargestCanvasSide or more than kLargestPicturePixels), or a
+// BMP or TGA file is far too short for its size (over 2^20 pixels and 128 per byte). The
 // size is read from the header before any pixel is decoded, where the type allows it.
 std::optional<Picture> readPicture(const std::string& path);
 

@@ -3,6 +3,10 @@
 static volatile int zero = 0;
 static int* volatile nowhere = 0;
 
+// Code without unwind tables: a fault here cannot be unwound.
+void bareFault(void);
+__asm__(".text\nbareFault:\n\txorl %eax, %eax\n\tmovl (%rax), %eax\n\tret\n");
+
 static int __attribute__((noinline)) bottomless(int n) {
     volatile char frame[256];
     frame[0] = (char)n;
@@ -16,5 +20,6 @@ void __MAIN(void) {
     if (kind == 1) *nowhere = 1;
     if (kind == 2) logInt("quotient=", 100 / zero);
     if (kind == 3) bottomless(0);
+    if (kind == 4) bareFault();
     logText("no fault");
 }
