@@ -1,5 +1,5 @@
 ; The helper library (libkestrova.so). Banks go as bank handles, windows as X window ids,
-; buffers as buffer handles. docs/kestrova-libs.md describes each group.
+; buffers as buffer handles. docs/internals/kestrova-libs.md describes each group.
 .lib "Kestrova.dll"
 
 ; Window and system
