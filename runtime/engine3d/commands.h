@@ -20,5 +20,8 @@ void registerTextureStatisticsCommands(Registrar add);
 void registerCameraCommands(Registrar add);
 void registerLightCommands(Registrar add);
 void registerRenderCommands(Registrar add);
+void registerSpriteCommands(Registrar add);
+void registerMirrorCommands(Registrar add);
+void registerListenerCommands(Registrar add);
 
 }  // namespace tarsk

@@ -25,6 +25,9 @@ void tarsk3d_link(Registrar add) {
     registerCameraCommands(add);
     registerLightCommands(add);
     registerRenderCommands(add);
+    registerSpriteCommands(add);
+    registerMirrorCommands(add);
+    registerListenerCommands(add);
     registerTextureStatisticsCommands(add);
 }
 

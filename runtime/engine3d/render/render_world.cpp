@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "runtime/engine3d/mesh/brush.h"
+#include "runtime/engine3d/entities/listener.h"
+#include "runtime/engine3d/entities/mirror.h"
 #include "runtime/engine3d/mesh/mesh.h"
 #include "runtime/engine3d/texture/texture.h"
 #include "runtime/engine3d/world/world_walk.h"
@@ -61,6 +63,8 @@ void WorldRenderer::render(World& world, float tween) {
     int64_t base = scene_.triangleTotal();
     lights_.clear();
     cameras_.clear();
+    mirrors_.clear();
+    listeners_.clear();
     ordered_.clear();
     unordered_.clear();
     forEachVisible(world, [&](Entity* e) {
@@ -70,6 +74,10 @@ void WorldRenderer::render(World& world, float tween) {
             lights_.push_back(&light->record);
         } else if (Camera* camera = e->asCamera()) {
             cameras_.push_back(camera);
+        } else if (Mirror* mirror = e->asMirror()) {
+            mirrors_.push_back(mirror);
+        } else if (Listener* listener = e->asListener()) {
+            listeners_.push_back(listener);
         } else if (Model* model = e->asModel()) {
             (model->renderOrder ? ordered_ : unordered_).push_back(model);
         }
@@ -78,25 +86,33 @@ void WorldRenderer::render(World& world, float tween) {
     sortByOrder(cameras_);
     if (lights_.size() > size_t(kMaxLights)) lights_.resize(kMaxLights);
     if (scene_.beginFrame(lights_)) {
-        for (Camera* camera : cameras_)
-            if (!camera->disabled()) drawView(*camera);
+        for (Camera* camera : cameras_) {
+            if (camera->disabled()) continue;
+            for (Mirror* mirror : mirrors_) drawView(*camera, mirror);
+            drawView(*camera, nullptr);
+        }
         scene_.endFrame();
     }
+    for (Listener* listener : listeners_) listener->sendToAudio();
     trisRendered_ = int32_t(scene_.triangleTotal() - base);
 }
 
-void WorldRenderer::drawView(Camera& camera) {
-    const Transform& view = camera.renderTransform();
+void WorldRenderer::drawView(Camera& camera, Mirror* mirror) {
+    const Transform view = mirror ? mirror->reflect(camera.renderTransform()) : camera.renderTransform();
     scene_.setViewport(camera.viewport());
-    scene_.clear(camera.clearColourFlag, camera.clearZFlag,
+    // The camera's own view keeps the colour of the views through its mirrors.
+    bool keepsMirrorViews = !mirror && !mirrors_.empty();
+    scene_.clear(camera.clearColourFlag && !keepsMirrorViews, camera.clearZFlag,
                  {camera.clearColour[0], camera.clearColour[1], camera.clearColour[2]});
     scene_.setProjection(camera.projection());
     scene_.setFog(camera.fogNear, camera.fogFar, {camera.fogColour[0], camera.fogColour[1], camera.fogColour[2]},
                   camera.fogMode);
     scene_.setViewTransform(view);
-    scene_.setCullFlip(false);
-    frustum_ = transformFrustum(camera.frustum(), view);
-    viewPosition_ = view.t;
+    scene_.setCullFlip(mirror != nullptr);
+    view_.frustum = transformFrustum(camera.frustum(), view);
+    view_.view = view;
+    view_.mirror = mirror != nullptr;
+    view_.display = display_;
 
     scene_.setZMode(1);
     for (Model* model : ordered_)
@@ -104,24 +120,24 @@ void WorldRenderer::drawView(Camera& camera) {
 
     scene_.setZMode(0);
     heap_.clear();
-    transparent_.clear();
+    queues_.transparent.clear();
     for (Model* model : unordered_) {
-        size_t first = transparent_.size();
-        opaque_.clear();
+        size_t first = queues_.transparent.size();
+        queues_.opaque.clear();
         if (!prepare(*model)) {
-            transparent_.resize(first);
+            queues_.transparent.resize(first);
             continue;
         }
-        drawItems(*model, opaque_.data(), opaque_.size());
-        if (transparent_.size() > first) {
-            float distance = math3d::length(model->renderTransform().t - viewPosition_);
-            heap_.push_back({model, first, transparent_.size() - first, distance});
+        drawItems(*model, queues_.opaque.data(), queues_.opaque.size());
+        if (queues_.transparent.size() > first) {
+            float distance = math3d::length(model->renderTransform().t - view_.view.t);
+            heap_.push_back({model, first, queues_.transparent.size() - first, distance});
         }
     }
     scene_.setZMode(2);
     // Farthest first; equal distances keep the drawing order.
     std::stable_sort(heap_.begin(), heap_.end(), [](const Queued& a, const Queued& b) { return a.distance > b.distance; });
-    for (const Queued& q : heap_) drawItems(*q.model, transparent_.data() + q.first, q.count);
+    for (const Queued& q : heap_) drawItems(*q.model, queues_.transparent.data() + q.first, q.count);
 
     scene_.setZMode(1);
     for (Model* model : ordered_)
@@ -129,17 +145,17 @@ void WorldRenderer::drawView(Camera& camera) {
 }
 
 void WorldRenderer::drawOrdered(Model& model) {
-    opaque_.clear();
-    transparent_.clear();
+    queues_.opaque.clear();
+    queues_.transparent.clear();
     if (!prepare(model)) return;
-    drawItems(model, opaque_.data(), opaque_.size());
-    drawItems(model, transparent_.data(), transparent_.size());
+    drawItems(model, queues_.opaque.data(), queues_.opaque.size());
+    drawItems(model, queues_.transparent.data(), queues_.transparent.size());
 }
 
 bool WorldRenderer::prepare(Model& model) {
     float alpha = model.renderAlpha;
     if (model.autoFade) {
-        float d = math3d::length(model.renderTransform().t - viewPosition_);
+        float d = math3d::length(model.renderTransform().t - view_.view.t);
         if (d >= model.fadeFar) return false;
         if (d >= model.fadeNear) {
             alpha = model.renderAlpha * (1 - (d - model.fadeNear) / (model.fadeFar - model.fadeNear));
@@ -152,11 +168,12 @@ bool WorldRenderer::prepare(Model& model) {
     }
     if (model.renderBrush.alpha() != alpha) model.renderBrush.setAlpha(alpha);
 
+    if (!display_) return false;
     Mesh* mesh = model.asMesh();
-    if (!mesh || !display_) return false;
+    if (!mesh) return model.prepareView(view_, queues_);
     MeshGeometry& geometry = mesh->geometry();
     const Box3& box = geometry.visibilityBox();
-    if (box.empty() || cornersOutside(frustum_, boxCorners(box, model.renderTransform()))) return false;
+    if (box.empty() || cornersOutside(view_.frustum, boxCorners(box, model.renderTransform()))) return false;
     const std::vector<Brush>& brushes = mesh->surfaceBrushes(model.renderBrush);
     const std::vector<MeshSurface*>& surfaces = geometry.surfaces();
     for (size_t i = 0; i < surfaces.size(); ++i) {
@@ -164,8 +181,7 @@ bool WorldRenderer::prepare(Model& model) {
         if (surface->triangleCount() == 0) continue;
         gxMesh* driver = surface->driverMesh(*display_);
         if (!driver) continue;
-        RenderItem item{driver, 0, surface->uploadedVertices(), 0, surface->uploadedTriangles(), &brushes[i]};
-        (brushes[i].effectiveBlend() ? transparent_ : opaque_).push_back(item);
+        queues_.add({driver, 0, surface->uploadedVertices(), 0, surface->uploadedTriangles(), &brushes[i]});
     }
     return true;
 }

@@ -7,21 +7,17 @@
 #include <vector>
 
 #include "runtime/engine3d/render/gx_scene3d.h"
+#include "runtime/engine3d/render/render_queue.h"
 
 namespace tarsk {
 
 class Brush;
 class Camera;
+class Listener;
+class Mirror;
 class Model;
 class gxDisplay;
 struct World;
-
-// One queued draw: a triangle range of a driver mesh with its brush.
-struct RenderItem {
-    gxMesh* mesh;
-    int32_t firstVertex, vertexCount, firstTriangle, triangleCount;
-    const Brush* brush;
-};
 
 // The material of a brush: colour, alpha, shininess, effective blend, effects and one
 // texture stage per slot up to the first empty one.
@@ -39,11 +35,12 @@ public:
 private:
     struct Queued {
         Model* model;
-        size_t first, count;  // range of transparent_
+        size_t first, count;  // range of queues_.transparent
         float distance;
     };
-    void drawView(Camera& camera);
-    // Auto-fade, render brush and the class's own test; fills opaque_ and transparent_.
+    // The camera's own view, or its view through mirror.
+    void drawView(Camera& camera, Mirror* mirror);
+    // Auto-fade, render brush and the class's own prepare step; fills queues_.
     bool prepare(Model& model);
     void drawItems(Model& model, const RenderItem* items, size_t count);
     // Prepares and draws both queues at once (the ordered models).
@@ -54,11 +51,12 @@ private:
     int32_t trisRendered_ = 0;
     std::vector<const LightRecord*> lights_;
     std::vector<Camera*> cameras_;
+    std::vector<Mirror*> mirrors_;
+    std::vector<Listener*> listeners_;
     std::vector<Model*> ordered_, unordered_;
-    std::vector<RenderItem> opaque_, transparent_;
+    RenderQueues queues_;
     std::vector<Queued> heap_;
-    Frustum frustum_;
-    math3d::Vec3 viewPosition_;
+    RenderView view_;
 };
 
 }  // namespace tarsk

@@ -19,6 +19,8 @@ class MD2;
 class BSP;
 struct SweptSphere;
 struct CollisionRecord;
+struct RenderView;
+struct RenderQueues;
 
 class ObjectEntity : public Entity {
 public:
@@ -89,6 +91,10 @@ public:
     void capture() override;
     // Also sets the render alpha (tweened from the captured alpha); false at alpha 0 or below.
     bool beginRender(float tween) override;
+    // The prepare step of classes whose geometry is made per view (meshes are prepared by
+    // the renderer): decides visibility and queues items drawn with renderBrush; true when
+    // anything was queued.
+    virtual bool prepareView(const RenderView& view, RenderQueues& queues) { return false; }
     // The entity brush with the alpha of the current view, refreshed by the renderer.
     Brush renderBrush;
     float capturedAlpha = 1, renderAlpha = 1;

@@ -9,11 +9,23 @@
 
 #include "runtime/engine3d/collide/collision_table.h"
 #include "runtime/engine3d/pick/pick.h"
+#include "runtime/engine3d/world/math3d.h"
 
 namespace tarsk {
 
 class Entity;
 class ObjectEntity;
+class SpriteSlots;
+
+// What the 3D sound driver hears with: the listener's factors and, as last sent, its
+// world position, velocity, forward and up axes. A world without a listener keeps the
+// values of no listener.
+struct ListenerEars {
+    float rolloff = 1, doppler = 1, distance = 1;
+    math3d::Vec3 position, velocity, forward{0, 0, 1}, up{0, 1, 0};
+    // Times the values were sent (creation, each RenderWorld, the listener's end).
+    int64_t updates = 0;
+};
 
 struct World {
     World() = default;
@@ -27,6 +39,9 @@ struct World {
     std::unordered_set<const Entity*> entities;
     // The current sound listener, cleared when it is freed.
     Entity* listener = nullptr;
+    ListenerEars ears;
+    // The sprites' shared driver mesh and slot stack while any sprite exists.
+    SpriteSlots* spriteSlots = nullptr;
     PickResult pick;
     CollisionTable collisions;
     // Opened by a 3D graphics mode; a world opened earlier serves programs without debug

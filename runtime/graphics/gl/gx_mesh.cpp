@@ -73,4 +73,30 @@ void gxMesh::unlock(int32_t triangleCount) {
     lost_ = !kept;
 }
 
+namespace {
+
+// Through the copy-write binding, so no vertex array's element buffer changes.
+void writeBuffer(uint32_t buffer, std::size_t offset, const void* data, std::size_t bytes) {
+    glBindBuffer(GL_COPY_WRITE_BUFFER, buffer);
+    glBufferSubData(GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(bytes), data);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+}
+
+}  // namespace
+
+void gxMesh::writeVertices(int32_t first, const void* vertices, int32_t count) {
+    count = std::min(count, vertexCapacity_ - first);
+    if (first < 0 || count <= 0) return;
+    device_.makeCurrent();
+    writeBuffer(vertexBuffer_, std::size_t(first) * kVertexBytes, vertices, std::size_t(count) * kVertexBytes);
+}
+
+void gxMesh::writeTriangles(int32_t first, const uint16_t* indices, int32_t count) {
+    count = std::min(count, triangleCapacity_ - first);
+    if (first < 0 || count <= 0) return;
+    std::copy(indices, indices + std::size_t(count) * 3, indices_.begin() + std::ptrdiff_t(first) * 3);
+    device_.makeCurrent();
+    writeBuffer(indexBuffer_, std::size_t(first) * kTriangleBytes, indices, std::size_t(count) * kTriangleBytes);
+}
+
 }  // namespace tarsk

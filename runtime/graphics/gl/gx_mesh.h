@@ -43,6 +43,11 @@ public:
     };
     Locked lock();
     void unlock(int32_t triangleCount);
+    // Replace count vertices (kVertexBytes each) from first on, or count triangles (three
+    // indices each), keeping the rest of the buffer and the bound vertex array; ranges
+    // past the capacity are cut.
+    void writeVertices(int32_t first, const void* vertices, int32_t count);
+    void writeTriangles(int32_t first, const uint16_t* indices, int32_t count);
 
     // A vertex array with the attributes above (colour as normalized BGRA bytes) and the
     // index buffer bound.
