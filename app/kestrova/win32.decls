@@ -5,6 +5,7 @@ GetDesktopWindow%()
 GetDC%(window%)
 ReleaseDC%(window%, dc%)
 ShowWindow%(window%, command%)
+GetKeyState%(key%)
 
 .lib "gdi32.dll"
 GetDeviceCaps%(dc%, index%)

@@ -1,4 +1,6 @@
-// user32 stand-in: the desktop window, device contexts and showing windows, on X.
+// user32 stand-in: the desktop window, device contexts, showing windows and the states of
+// the lock keys, on X.
+#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 
 #include "win32_export.h"
@@ -46,4 +48,22 @@ WIN32_EXPORT int32_t ShowWindow(int32_t window, int32_t command) {
         default: XMapRaised(display, w); break;
     }
     return wasVisible ? 1 : 0;
+}
+
+// The toggle state of Caps Lock (20), Num Lock (144) and Scroll Lock (145) from the X
+// keyboard's indicators: 1 when on; 0 for other keys or without an X server.
+WIN32_EXPORT int32_t GetKeyState(int32_t key) {
+    const char* name = nullptr;
+    switch (key) {
+        case 20: name = "Caps Lock"; break;
+        case 144: name = "Num Lock"; break;
+        case 145: name = "Scroll Lock"; break;
+        default: return 0;
+    }
+    std::lock_guard<std::recursive_mutex> hold(xLock());
+    Display* display = xDisplay();
+    if (!display) return 0;
+    Bool on = False;
+    if (!XkbGetNamedIndicator(display, atom(display, name), nullptr, &on, nullptr, nullptr)) return 0;
+    return on ? 1 : 0;
 }

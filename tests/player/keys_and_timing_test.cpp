@@ -1,6 +1,6 @@
 // The input sampler's key half and the frame timing on the virtual clock: a held key
 // clicks at once, again after 500 ms and then every 50 ms (at 16 ms frames: after 512,
-// then every 64); Shift upper-cases; frame times and their means are exact.
+// then every 64); Shift and Caps Lock upper-case; frame times and their means are exact.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -19,6 +19,11 @@ TEST(PlayerInput, KeyRepeatShiftAndFrameTiming) {
     rig.focus(" ");
     rig.key("a", 1500);
     rig.key("shift+b");
+    rig.key("Caps_Lock");
+    rig.key("c");
+    rig.key("shift+d");
+    rig.key("Caps_Lock");
+    rig.key("e");
     rig.key("q");
     ProcessResult result = rig.program().finish(60000);
     ASSERT_EQ(result.status, 0) << result.err;
@@ -41,9 +46,16 @@ TEST(PlayerInput, KeyRepeatShiftAndFrameTiming) {
     ASSERT_GE(aTimes.size(), 4u) << result.out;
     EXPECT_EQ(aTimes[1] - aTimes[0], 512);
     for (size_t i = 2; i < aTimes.size(); ++i) EXPECT_EQ(aTimes[i] - aTimes[i - 1], 64) << i;
-    bool upper = false;
-    for (const std::string& other : others) upper |= other.starts_with("click B ") || other.starts_with("click2 B ");
-    EXPECT_TRUE(upper) << result.out;
+    // Shift, Caps Lock, and both give capitals; Caps Lock off again gives small letters.
+    auto typed = [&others](const std::string& key) {
+        for (const std::string& other : others)
+            if (other.starts_with("click " + key + " ") || other.starts_with("click2 " + key + " ")) return true;
+        return false;
+    };
+    EXPECT_TRUE(typed("B")) << result.out;
+    EXPECT_TRUE(typed("C")) << result.out;
+    EXPECT_TRUE(typed("D")) << result.out;
+    EXPECT_TRUE(typed("e")) << result.out;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -220,6 +221,19 @@ ProcessResult PlayerRig::stop(int timeoutMillis) {
     ProcessResult result = program_->finish(timeoutMillis);
     program_.reset();
     return result;
+}
+
+void keepScreenshot(const Screenshot& shot, const std::string& name) {
+    const char* folder = std::getenv("TARSK_SCREENSHOT_DIR");
+    if (!folder || shot.empty()) return;
+    FILE* file = std::fopen((std::string(folder) + "/" + name + ".ppm").c_str(), "wb");
+    if (!file) return;
+    std::fprintf(file, "P6\n%d %d\n255\n", shot.width, shot.height);
+    for (uint32_t rgb : shot.rgb) {
+        unsigned char pixel[3] = {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)};
+        std::fwrite(pixel, 1, 3, file);
+    }
+    std::fclose(file);
 }
 
 }  // namespace tarsk::test

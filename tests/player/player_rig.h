@@ -21,6 +21,9 @@ struct RigOptions {
     int width = 1280, height = 800, depth = 24;
 };
 
+// With TARSK_SCREENSHOT_DIR set, keeps the screenshot there as NAME.ppm to look at.
+void keepScreenshot(const Screenshot& shot, const std::string& name);
+
 class PlayerRig {
 public:
     // Starts the X server and paints its root; ready() is false when that failed.

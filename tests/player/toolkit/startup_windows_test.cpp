@@ -18,20 +18,6 @@ constexpr int kWidth = 1280, kHeight = 800;
 
 int channel(uint32_t rgb, int shift) { return int(rgb >> shift & 0xFF); }
 
-// With TARSK_SCREENSHOT_DIR set, the screenshot is kept there as a PPM picture to look at.
-void keep(const Screenshot& shot, const std::string& name) {
-    const char* folder = std::getenv("TARSK_SCREENSHOT_DIR");
-    if (!folder || shot.empty()) return;
-    FILE* file = std::fopen((std::string(folder) + "/" + name + ".ppm").c_str(), "wb");
-    if (!file) return;
-    std::fprintf(file, "P6\n%d %d\n255\n", shot.width, shot.height);
-    for (uint32_t rgb : shot.rgb) {
-        unsigned char pixel[3] = {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)};
-        std::fwrite(pixel, 1, 3, file);
-    }
-    std::fclose(file);
-}
-
 // Pixels of [left, right) x [top, bottom) other than the desktop picture as the player shows
 // it: the camera's fog (100 to 10000 units) dims the picture at its depth by about 6 %.
 int differencesFromDesktop(const Screenshot& shot, int left, int top, int right, int bottom) {
@@ -97,7 +83,7 @@ TEST(StartupWindows, MessageWindowButtonsAndClippedCredits) {
     // 1 ms per frame: the credits line stays for thousands of frames.
     rig.start({binaryFolder() + "kestrova"}, {"TARSK_VIRTUAL_CLOCK_MS=1"});
     Screenshot shot = awaitScreenshot(closeButtonShown, waitABit);
-    keep(shot, "startup");
+    keepScreenshot(shot, "startup");
     ASSERT_TRUE(closeButtonShown(shot));
     EXPECT_GT(pixelsLike(shot, kMinimiseLeft, kWindowTop + 4, kMinimiseLeft + 16, kWindowTop + 20, 0b001), 20);
     EXPECT_GT(pixelsLike(shot, kCloseLeft, kWindowTop + 4, kCloseLeft + 16, kWindowTop + 20, 0b111), 4) << "the close cross";
@@ -127,7 +113,7 @@ TEST(StartupWindows, CreditsCloseAfterTheirFade) {
     Screenshot shot = awaitScreenshot(
         [&](const Screenshot& s) { return closeButtonShown(s) && differencesFromDesktop(s, 100, kHeight - 20, 400, kHeight) == 0; },
         waitABit);
-    keep(shot, "credits_closed");
+    keepScreenshot(shot, "credits_closed");
     EXPECT_TRUE(closeButtonShown(shot));
     EXPECT_EQ(differencesFromDesktop(shot, 100, kHeight - 20, 400, kHeight), 0);
     ProcessResult result = rig.stop();

@@ -1,0 +1,138 @@
+// The pointer's rules through interaction_rules.tb on the virtual clock (10 ms a frame),
+// driven by xdotool one input change at a time: click and double-click timing, hits
+// through a rounded window's corner, a disabled gadget's event, resizing within twice
+// the creation size, and a window dragged by its body (kept as a screenshot).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "tests/player/player_rig.h"
+
+namespace tarsk::test {
+namespace {
+
+// The program's clear colour.
+constexpr uint32_t kBackground = 0x285AA0;
+
+// One input change and the step it gives; `wait` ms of idle frames follow the step.
+struct Action {
+    std::vector<std::string> xdotool;
+    int wait = 0;
+};
+
+Action move(int x, int y, int wait = 0) { return {{"mousemove", "--sync", std::to_string(x), std::to_string(y)}, wait}; }
+Action down(int wait = 0) { return {{"mousedown", "1"}, wait}; }
+Action up(int wait = 0) { return {{"mouseup", "1"}, wait}; }
+
+class Interaction : public ::testing::Test {
+protected:
+    // Runs the case and returns the logged steps, one per action; `during` runs after the
+    // step of action `duringStep` (1-based) has been logged.
+    std::vector<std::string> run(const std::string& name, const std::vector<Action>& actions, int duringStep = 0,
+                                 const std::function<void()>& during = {}) {
+        std::vector<std::string> argv = {binaryFolder() + "tarsk", "run", "--debug",
+                                         TARSK_INTERACTION_PROGRAMS "/interaction_rules.tb", name};
+        for (const Action& action : actions) argv.push_back(std::to_string(action.wait));
+        rig.start(argv, {"TARSK_VIRTUAL_CLOCK_MS=10", "TARSK_CACHE=" TARSK_PLAYER_CACHE,
+                         "tarskpath=" TARSK_PLAYER_TARSKPATH});
+        bool ready = rig.program().awaitOutputEnding("ready\n", 120000);
+        EXPECT_TRUE(ready) << rig.program().outputSoFar() << rig.program().errorSoFar();
+        for (size_t i = 0; ready && i < actions.size(); ++i) {
+            std::vector<std::string> command = {"/usr/bin/xdotool"};
+            command.insert(command.end(), actions[i].xdotool.begin(), actions[i].xdotool.end());
+            EXPECT_EQ(runProcess(command, {"DISPLAY=" + rig.display()}).status, 0);
+            std::string step = "step " + std::to_string(i + 1) + ": ";
+            bool seen = false;
+            for (int tries = 0; tries < 600 && !seen; ++tries) {
+                seen = rig.program().outputSoFar().find(step) != std::string::npos;
+                if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            EXPECT_TRUE(seen) << step << rig.program().outputSoFar();
+            if (!seen) break;
+            if (int(i + 1) == duringStep && during) during();
+        }
+        ProcessResult result = rig.program().finish(60000);
+        EXPECT_EQ(result.status, 0) << result.err;
+        std::vector<std::string> steps;
+        std::istringstream lines(result.out);
+        for (std::string line; std::getline(lines, line);)
+            if (line.starts_with("step ")) steps.push_back(line.substr(line.find(": ") + 2));
+        return steps;
+    }
+
+    PlayerRig rig{{1280, 800, 24}};
+};
+
+TEST_F(Interaction, ClicksAndDoubleClicksFollowTheirTimes) {
+    ASSERT_TRUE(rig.ready());
+    // "buttons clicked left_double": clicks 150 ms apart are a double click, 250 ms apart
+    // not; a press held 600 ms is no click and a quick click after it is no double click.
+    std::vector<std::string> steps =
+        run("clicks", {down(), up(140), down(), up(240), down(), up(), down(600), up(), down(), up()});
+    EXPECT_EQ(steps, (std::vector<std::string>{"1 0 0", "0 1 0", "1 0 0", "0 1 1", "1 0 0", "0 1 0", "1 0 0", "0 0 0",
+                                               "1 0 0", "0 1 0"}));
+}
+
+TEST_F(Interaction, HitsFindTheFrontWindowAndGadget) {
+    ASSERT_TRUE(rig.ready());
+    // "hovered-window hovered-gadget event N event-gadget kind ticked N": the round-cornered
+    // front window (200 x 200, radius 64, at 200,150) over the back one (400 x 300 at
+    // 100,100). A click on the enabled tick ticks it, on the disabled one gives an event
+    // with handle 0; a click in the front window's transparent corner reaches the back
+    // window, which comes to the front.
+    std::vector<std::string> steps = run("hits", {move(205, 155), move(300, 250), move(300, 210), down(), up(),
+                                                  move(300, 290), down(), up(), move(205, 155), down(), up(),
+                                                  move(300, 250)});
+    EXPECT_EQ(steps, (std::vector<std::string>{
+                         "back 0 event 0 0 0 ticked 0",
+                         "front 0 event 0 0 0 ticked 0",
+                         "front enabled tick event 0 0 0 ticked 0",
+                         "front enabled tick event 0 0 0 ticked 0",
+                         "front enabled tick event 1 enabled tick 11 ticked 1",
+                         "front disabled tick event 0 0 0 ticked 1",
+                         "front disabled tick event 0 0 0 ticked 1",
+                         "front disabled tick event 1 0 11 ticked 1",
+                         "back 0 event 0 0 0 ticked 1",
+                         "back 0 event 0 0 0 ticked 1",
+                         "back 0 event 0 0 0 ticked 1",
+                         "back 0 event 0 0 0 ticked 1",
+                     }));
+}
+
+TEST_F(Interaction, ResizingStopsAtTwiceTheCreationSize) {
+    ASSERT_TRUE(rig.ready());
+    // The right edge of a 300 x 200 window at 100,100 (within 8 pixels: resize mode,
+    // angle 270, seen by the press's frame) dragged 100 and then 500 pixels to the right;
+    // the bottom edge (angle 180) dragged up stops at the creation height.
+    std::vector<std::string> steps =
+        run("resize", {move(397, 200), down(), move(497, 200), move(897, 200), up(), move(250, 298), down(),
+                       move(250, 150), up()});
+    ASSERT_EQ(steps.size(), 9u);
+    EXPECT_EQ(steps[1], "mode 1 270 at 100,100 size 300x200");
+    EXPECT_EQ(steps[2], "mode 1 270 at 100,100 size 400x200");
+    EXPECT_EQ(steps[3], "mode 1 270 at 100,100 size 600x200");
+    EXPECT_EQ(steps[6], "mode 1 180 at 100,100 size 600x200");
+    EXPECT_EQ(steps[7], "mode 1 180 at 100,100 size 600x200");
+}
+
+TEST_F(Interaction, DraggingTheBodyMovesTheWindow) {
+    ASSERT_TRUE(rig.ready());
+    Screenshot during;
+    std::vector<std::string> steps =
+        run("drag", {move(250, 150), down(), move(450, 300), move(650, 400), up()}, 3,
+            [&] { during = rig.screenshot(); });
+    ASSERT_EQ(steps.size(), 5u);
+    EXPECT_EQ(steps[0], "mode 0 0 at 100,100 size 300x200");
+    EXPECT_EQ(steps[2], "mode 0 0 at 300,250 size 300x200");
+    EXPECT_EQ(steps[4], "mode 0 0 at 500,350 size 300x200");
+    keepScreenshot(during, "window_dragged");
+    // In the middle of the drag the window covers its new place and no longer its old one.
+    ASSERT_FALSE(during.empty());
+    EXPECT_LT(during.count(320, 270, 580, 430, kBackground), 260 * 160 / 10);
+    EXPECT_GT(during.count(110, 110, 290, 240, kBackground), 180 * 130 * 9 / 10);
+}
+
+}  // namespace
+}  // namespace tarsk::test
