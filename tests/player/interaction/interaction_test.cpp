@@ -33,7 +33,7 @@ protected:
     std::vector<std::string> run(const std::string& name, const std::vector<Action>& actions, int duringStep = 0,
                                  const std::function<void()>& during = {}) {
         std::vector<std::string> argv = {binaryFolder() + "tarsk", "run", "--debug",
-                                         TARSK_INTERACTION_PROGRAMS "/interaction_rules.tb", name};
+                                         TARSK_INTERACTION_PROGRAMS "/interaction_rules.tb", name, binaryFolder()};
         for (const Action& action : actions) argv.push_back(std::to_string(action.wait));
         rig.start(argv, {"TARSK_VIRTUAL_CLOCK_MS=10", "TARSK_CACHE=" TARSK_PLAYER_CACHE,
                          "tarskpath=" TARSK_PLAYER_TARSKPATH});
@@ -82,13 +82,16 @@ TEST_F(Interaction, HitsFindTheFrontWindowAndGadget) {
     // 100,100). A click on the enabled tick ticks it, on the disabled one gives an event
     // with handle 0; a click in the front window's transparent corner reaches the back
     // window, which comes to the front.
-    std::vector<std::string> steps = run("hits", {move(205, 155), move(300, 250), move(300, 210), down(), up(),
-                                                  move(300, 290), down(), up(), move(205, 155), down(), up(),
-                                                  move(300, 250)});
+    // Resting 1500 ms on the enabled tick (hovered from the frame after the move) opens its
+    // two-line tooltip, as wide as "this box" and 20 pixels; a press closes it.
+    std::vector<std::string> steps = run("hits", {move(205, 155), move(300, 250), move(300, 210, 1520), move(301, 210),
+                                                  down(), up(), move(300, 290), down(), up(), move(205, 155), down(),
+                                                  up(), move(300, 250)});
     EXPECT_EQ(steps, (std::vector<std::string>{
                          "back 0 event 0 0 0 ticked 0",
                          "front 0 event 0 0 0 ticked 0",
                          "front enabled tick event 0 0 0 ticked 0",
+                         "front enabled tick event 0 0 0 ticked 0 tooltip 67x48",
                          "front enabled tick event 0 0 0 ticked 0",
                          "front enabled tick event 1 enabled tick 11 ticked 1",
                          "front disabled tick event 0 0 0 ticked 1",
