@@ -25,6 +25,7 @@ struct Action {
 Action move(int x, int y, int wait = 0) { return {{"mousemove", "--sync", std::to_string(x), std::to_string(y)}, wait}; }
 Action down(int wait = 0) { return {{"mousedown", "1"}, wait}; }
 Action up(int wait = 0) { return {{"mouseup", "1"}, wait}; }
+Action middle(const char* how) { return {{how, "2"}, 0}; }
 
 class Interaction : public ::testing::Test {
 protected:
@@ -135,6 +136,20 @@ TEST_F(Interaction, DraggingTheBodyMovesTheWindow) {
     ASSERT_FALSE(during.empty());
     EXPECT_LT(during.count(320, 270, 580, 430, kBackground), 260 * 160 / 10);
     EXPECT_GT(during.count(110, 110, 290, 240, kBackground), 180 * 130 * 9 / 10);
+}
+
+TEST_F(Interaction, WheelZoomsAndMiddleDoubleClickTogglesTheOverview) {
+    ASSERT_TRUE(rig.ready());
+    // The wheel away moves the camera's target ahead along its view; a middle double click
+    // sends it out to 0, 0, -50000, a second one back where it was, returning.
+    std::vector<std::string> steps =
+        run("views", {{{"click", "4"}, 0}, middle("mousedown"), middle("mouseup"), middle("mousedown"),
+                      middle("mouseup"), middle("mousedown"), middle("mouseup"), middle("mousedown"), middle("mouseup")});
+    ASSERT_EQ(steps.size(), 9u);
+    EXPECT_TRUE(steps[0].starts_with("overview 0 returning 0 target 0,0,")) << steps[0];
+    EXPECT_NE(steps[0], "overview 0 returning 0 target 0,0,0") << "the wheel moved nothing";
+    EXPECT_EQ(steps[4], "overview 1 returning 0 target 0,0,-50000");
+    EXPECT_TRUE(steps[8].starts_with("overview 0 returning 1 target 0,0,")) << steps[8];
 }
 
 }  // namespace
