@@ -152,5 +152,14 @@ TEST_F(Interaction, WheelZoomsAndMiddleDoubleClickTogglesTheOverview) {
     EXPECT_TRUE(steps[8].starts_with("overview 0 returning 1 target 0,0,")) << steps[8];
 }
 
+TEST_F(Interaction, ControlsFadeWhileTheMouseRests) {
+    ASSERT_TRUE(rig.ready());
+    // "idle states seen, fades running, camera target": 5 s without movement make the mouse
+    // idle (1, then 2) and fade an auto-fading gadget out over 500 ms; a move brings it
+    // back at once (-1, no fade left) and leaves the camera where it was.
+    std::vector<std::string> steps = run("idle", {move(300, 250, 5600), move(310, 250)});
+    EXPECT_EQ(steps, (std::vector<std::string>{"fades 0 target 0", "1 2 faded -1 fades 0 target 0"}));
+}
+
 }  // namespace
 }  // namespace tarsk::test
