@@ -84,10 +84,11 @@ TEST_F(Interaction, HitsFindTheFrontWindowAndGadget) {
     // with handle 0; a click in the front window's transparent corner reaches the back
     // window, which comes to the front.
     // Resting 1500 ms on the enabled tick (hovered from the frame after the move) opens its
-    // two-line tooltip, as wide as "this box" and 20 pixels; a press closes it.
+    // two-line tooltip, as wide as "this box" and 20 pixels; a press closes it. A right
+    // press and release over the back window make it the right button's target.
     std::vector<std::string> steps = run("hits", {move(205, 155), move(300, 250), move(300, 210, 1520), move(301, 210),
                                                   down(), up(), move(300, 290), down(), up(), move(205, 155), down(),
-                                                  up(), move(300, 250)});
+                                                  up(), move(300, 250), {{"mousedown", "3"}, 0}, {{"mouseup", "3"}, 0}});
     EXPECT_EQ(steps, (std::vector<std::string>{
                          "back 0 event 0 0 0 ticked 0",
                          "front 0 event 0 0 0 ticked 0",
@@ -102,6 +103,8 @@ TEST_F(Interaction, HitsFindTheFrontWindowAndGadget) {
                          "back 0 event 0 0 0 ticked 1",
                          "back 0 event 0 0 0 ticked 1",
                          "back 0 event 0 0 0 ticked 1",
+                         "back 0 event 0 0 0 ticked 1",
+                         "back 0 event 0 0 0 ticked 1 right back",
                      }));
 }
 
