@@ -25,6 +25,7 @@ struct Action {
 Action move(int x, int y, int wait = 0) { return {{"mousemove", "--sync", std::to_string(x), std::to_string(y)}, wait}; }
 Action down(int wait = 0) { return {{"mousedown", "1"}, wait}; }
 Action up(int wait = 0) { return {{"mouseup", "1"}, wait}; }
+Action middle(const char* how) { return {{how, "2"}, 0}; }
 
 class Interaction : public ::testing::Test {
 protected:
@@ -33,7 +34,7 @@ protected:
     std::vector<std::string> run(const std::string& name, const std::vector<Action>& actions, int duringStep = 0,
                                  const std::function<void()>& during = {}) {
         std::vector<std::string> argv = {binaryFolder() + "tarsk", "run", "--debug",
-                                         TARSK_INTERACTION_PROGRAMS "/interaction_rules.tb", name};
+                                         TARSK_INTERACTION_PROGRAMS "/interaction_rules.tb", name, binaryFolder()};
         for (const Action& action : actions) argv.push_back(std::to_string(action.wait));
         rig.start(argv, {"TARSK_VIRTUAL_CLOCK_MS=10", "TARSK_CACHE=" TARSK_PLAYER_CACHE,
                          "tarskpath=" TARSK_PLAYER_TARSKPATH});
@@ -82,13 +83,17 @@ TEST_F(Interaction, HitsFindTheFrontWindowAndGadget) {
     // 100,100). A click on the enabled tick ticks it, on the disabled one gives an event
     // with handle 0; a click in the front window's transparent corner reaches the back
     // window, which comes to the front.
-    std::vector<std::string> steps = run("hits", {move(205, 155), move(300, 250), move(300, 210), down(), up(),
-                                                  move(300, 290), down(), up(), move(205, 155), down(), up(),
-                                                  move(300, 250)});
+    // Resting 1500 ms on the enabled tick (hovered from the frame after the move) opens its
+    // two-line tooltip, as wide as "this box" and 20 pixels; a press closes it. A right
+    // press and release over the back window make it the right button's target.
+    std::vector<std::string> steps = run("hits", {move(205, 155), move(300, 250), move(300, 210, 1520), move(301, 210),
+                                                  down(), up(), move(300, 290), down(), up(), move(205, 155), down(),
+                                                  up(), move(300, 250), {{"mousedown", "3"}, 0}, {{"mouseup", "3"}, 0}});
     EXPECT_EQ(steps, (std::vector<std::string>{
                          "back 0 event 0 0 0 ticked 0",
                          "front 0 event 0 0 0 ticked 0",
                          "front enabled tick event 0 0 0 ticked 0",
+                         "front enabled tick event 0 0 0 ticked 0 tooltip 67x48",
                          "front enabled tick event 0 0 0 ticked 0",
                          "front enabled tick event 1 enabled tick 11 ticked 1",
                          "front disabled tick event 0 0 0 ticked 1",
@@ -98,6 +103,8 @@ TEST_F(Interaction, HitsFindTheFrontWindowAndGadget) {
                          "back 0 event 0 0 0 ticked 1",
                          "back 0 event 0 0 0 ticked 1",
                          "back 0 event 0 0 0 ticked 1",
+                         "back 0 event 0 0 0 ticked 1",
+                         "back 0 event 0 0 0 ticked 1 right back",
                      }));
 }
 
@@ -132,6 +139,53 @@ TEST_F(Interaction, DraggingTheBodyMovesTheWindow) {
     ASSERT_FALSE(during.empty());
     EXPECT_LT(during.count(320, 270, 580, 430, kBackground), 260 * 160 / 10);
     EXPECT_GT(during.count(110, 110, 290, 240, kBackground), 180 * 130 * 9 / 10);
+}
+
+TEST_F(Interaction, WheelZoomsAndMiddleDoubleClickTogglesTheOverview) {
+    ASSERT_TRUE(rig.ready());
+    // The wheel away moves the camera's target ahead along its view; a middle double click
+    // sends it out to 0, 0, -50000, a second one back where it was, returning.
+    std::vector<std::string> steps =
+        run("views", {{{"click", "4"}, 0}, middle("mousedown"), middle("mouseup"), middle("mousedown"),
+                      middle("mouseup"), middle("mousedown"), middle("mouseup"), middle("mousedown"), middle("mouseup")});
+    ASSERT_EQ(steps.size(), 9u);
+    EXPECT_TRUE(steps[0].starts_with("overview 0 returning 0 target 0,0,")) << steps[0];
+    EXPECT_NE(steps[0], "overview 0 returning 0 target 0,0,0") << "the wheel moved nothing";
+    EXPECT_EQ(steps[4], "overview 1 returning 0 target 0,0,-50000");
+    EXPECT_TRUE(steps[8].starts_with("overview 0 returning 1 target 0,0,")) << steps[8];
+}
+
+TEST_F(Interaction, ControlsFadeWhileTheMouseRests) {
+    ASSERT_TRUE(rig.ready());
+    // "idle states seen, fades running, camera target": 5 s without movement make the mouse
+    // idle (1, then 2) and fade an auto-fading gadget out over 500 ms; a move brings it
+    // back at once (-1, no fade left) and leaves the camera where it was.
+    std::vector<std::string> steps = run("idle", {move(300, 250, 5600), move(310, 250)});
+    EXPECT_EQ(steps, (std::vector<std::string>{"fades 0 target 0", "1 2 faded -1 fades 0 target 0"}));
+}
+
+TEST_F(Interaction, TitleBarPopupsMoveAndTurnTheirWindow) {
+    ASSERT_TRUE(rig.ready());
+    // A 300 x 200 window at 100,300 with all four title-bar buttons. Its depth button
+    // opens the "zlevel window" below it; its slider (from 0.5) dragged to the right end
+    // pushes the window half the desktop's width away, back to the middle brings it back.
+    // The pivot button opens the "pivot window" in its place; knob 1 dragged 20 pixels
+    // right turns the window about its yaw axis, stays within 39 pixels of the centre, and
+    // goes back on release.
+    std::vector<std::string> steps =
+        run("popups", {move(340, 312), down(), up(), move(432, 339), down(), move(560, 339), move(432, 339), up(),
+                       move(324, 312), down(), up(), move(380, 210), down(), move(400, 210), move(480, 210), up()});
+    ASSERT_EQ(steps.size(), 16u);
+    // "open pop-up, slider value in hundredths or knob 1's centre, depth in tens of pixels,
+    // yaw in degrees".
+    EXPECT_EQ(steps[2], "zlevel window 50 depth 0 yaw 0");
+    EXPECT_EQ(steps[5], "zlevel window 100 depth 64 yaw 0");
+    EXPECT_EQ(steps[6], "zlevel window 50 depth 0 yaw 0");
+    EXPECT_EQ(steps[10], "pivot window knob 64,64 depth 0 yaw 0");
+    EXPECT_TRUE(steps[13].starts_with("pivot window knob 84,64 ")) << steps[13];
+    EXPECT_FALSE(steps[13].ends_with(" yaw 0")) << "the window did not turn";
+    EXPECT_TRUE(steps[14].starts_with("pivot window knob 103,64 ")) << steps[14];
+    EXPECT_TRUE(steps[15].starts_with("pivot window knob 64,64 ")) << steps[15];
 }
 
 }  // namespace
