@@ -4,6 +4,7 @@
 // the creation size, and a window dragged by its body (kept as a screenshot).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <sstream>
 #include <thread>
@@ -153,6 +154,26 @@ TEST_F(Interaction, WheelZoomsAndMiddleDoubleClickTogglesTheOverview) {
     EXPECT_NE(steps[0], "overview 0 returning 0 target 0,0,0") << "the wheel moved nothing";
     EXPECT_EQ(steps[4], "overview 1 returning 0 target 0,0,-50000");
     EXPECT_TRUE(steps[8].starts_with("overview 0 returning 1 target 0,0,")) << steps[8];
+}
+
+TEST_F(Interaction, TheWheelAndClicksReachAListNotTheCamera) {
+    ASSERT_TRUE(rig.ready());
+    // "first entry shown, clicked row's entry, line height, camera target z": a list of 100
+    // entries at 120,140 (260 x 200) in a window at 100,100. The wheel over it scrolls the
+    // list a row and leaves the camera; a click 60 pixels below the list's top gives the
+    // entry of that row; a press on the slider's track below the thumb pages down.
+    std::vector<std::string> steps =
+        run("list", {move(200, 200), {{"click", "5"}, 0}, down(), up(), move(375, 330), down(), up()});
+    ASSERT_EQ(steps.size(), 7u);
+    int first = 0, row = 0, line = 0, target = 0;
+    ASSERT_EQ(std::sscanf(steps[0].c_str(), "first %d row %d line %d target %d", &first, &row, &line, &target), 4) << steps[0];
+    EXPECT_EQ(first, 1);
+    ASSERT_GT(line, 0);
+    EXPECT_EQ(steps[1], "first 2 row 0 line " + std::to_string(line) + " target 0");
+    EXPECT_EQ(steps[3], "first 2 row " + std::to_string(2 + 60 / line) + " line " + std::to_string(line) + " target 0");
+    int rows = (200 + line - 1) / line;
+    ASSERT_EQ(std::sscanf(steps[5].c_str(), "first %d", &first), 1);
+    EXPECT_EQ(first, 2 + rows - 1) << steps[5];
 }
 
 TEST_F(Interaction, ControlsFadeWhileTheMouseRests) {
