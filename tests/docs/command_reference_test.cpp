@@ -1,6 +1,6 @@
 // The command reference of docs/commands/ against the registration table: an entry for
 // every registered command, no entry for a command that does not exist, and signature
-// lines as the tool writes them.
+// lines and the one-page sheet as the tool writes them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,7 +22,7 @@ std::string join(const std::vector<std::string>& names) {
 }
 
 TEST(CommandReference, EveryRegisteredCommandHasAnUpToDateEntryAndEveryEntryACommand) {
-    std::set<std::string> pages = {"README.md", "tables.md"};
+    std::set<std::string> pages = {"README.md", "tables.md", kSheetFile};
     for (const Module& module : registeredModules()) {
         fs::path path = fs::path(TARSK_COMMAND_DOCS) / (module.name + ".md");
         pages.insert(path.filename().string());
@@ -36,6 +36,11 @@ TEST(CommandReference, EveryRegisteredCommandHasAnUpToDateEntryAndEveryEntryACom
         EXPECT_TRUE(check.stale.empty()) << path << ": signature lines out of date (run tarsk-command-reference): "
                                          << join(check.stale);
     }
+    std::ifstream sheet(fs::path(TARSK_COMMAND_DOCS) / kSheetFile);
+    std::stringstream sheetText;
+    sheetText << sheet.rdbuf();
+    EXPECT_EQ(sheetText.str(), commandSheet(registeredModules()))
+        << kSheetFile << " is out of date (run tarsk-command-reference)";
     // A page of its own for a module without commands would go unchecked.
     for (const auto& entry : fs::directory_iterator(TARSK_COMMAND_DOCS))
         EXPECT_TRUE(pages.count(entry.path().filename().string())) << entry.path() << " belongs to no module";

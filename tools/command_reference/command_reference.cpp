@@ -1,6 +1,7 @@
 // The reference files against the registration table (see command_reference.h).
 #include "tools/command_reference/command_reference.h"
 
+#include <cctype>
 #include <map>
 #include <set>
 #include <sstream>
@@ -124,6 +125,22 @@ FileCheck checkFile(const Module& module, const std::string& text) {
         if (!documented.count(c.name)) check.missing.push_back(c.name);
     check.updated = out.str();
     return check;
+}
+
+std::string commandSheet(const std::vector<Module>& modules) {
+    std::ostringstream out;
+    out << "# Command sheet\n\n"
+           "Every command on one page, by module; each line links to the command's entry. This\n"
+           "page is written by `tarsk-command-reference` from the registration table.\n";
+    for (const Module& module : modules) {
+        out << "\n## [" << module.name << "](" << module.name << ".md)\n\n";
+        for (const Command& c : module.commands) {
+            std::string anchor;
+            for (char ch : c.name) anchor += char(std::tolower(static_cast<unsigned char>(ch)));
+            out << "- [`" << signatureLine(c.signature) << "`](" << module.name << ".md#" << anchor << ")\n";
+        }
+    }
+    return out.str();
 }
 
 }  // namespace tarsk::reference

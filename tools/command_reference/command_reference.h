@@ -1,6 +1,7 @@
 // The user command reference (docs/commands/) checked against the registration table:
 // one file per command module, one entry per registered command, each entry's
-// signature line written from the command's registered signature.
+// signature line written from the command's registered signature, and a one-page sheet
+// of every signature line.
 #pragma once
 
 #include <string>
@@ -37,5 +38,11 @@ struct FileCheck {
 // Entries are "### Name" headings; the first line after one that is a single code span
 // is its signature line, inserted when absent.
 FileCheck checkFile(const Module& module, const std::string& text);
+
+// The file name of the one-page sheet beside the module pages.
+inline constexpr const char* kSheetFile = "sheet.md";
+
+// The sheet: every command's signature line by module, each linking to its entry.
+std::string commandSheet(const std::vector<Module>& modules);
 
 }  // namespace tarsk::reference

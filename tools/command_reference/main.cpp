@@ -1,6 +1,7 @@
 // tarsk-command-reference: writes the signature line of every entry of the command
-// reference from the registration table, and names the commands with no entry and the
-// entries with no command. Usage: tarsk-command-reference [--check] DOCS/commands
+// reference and the one-page sheet from the registration table, and names the commands
+// with no entry and the entries with no command. With --check it only reports, also the
+// lines and the sheet that are out of date. Usage: tarsk-command-reference [--check] DOCS/commands
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -17,7 +18,8 @@ int main(int argc, char** argv) {
     }
     std::string folder = argv[argc - 1];
     int problems = 0;
-    for (const auto& module : tarsk::reference::registeredModules()) {
+    const auto modules = tarsk::reference::registeredModules();
+    for (const auto& module : modules) {
         std::string path = folder + "/" + module.name + ".md";
         std::ifstream in(path);
         std::stringstream text;
@@ -32,6 +34,19 @@ int main(int argc, char** argv) {
             problems += int(check.stale.size());
         } else if (in && !check.stale.empty()) {
             std::ofstream(path) << check.updated;
+        }
+    }
+    std::string sheetPath = folder + "/" + tarsk::reference::kSheetFile;
+    std::string sheet = tarsk::reference::commandSheet(modules);
+    std::ifstream in(sheetPath);
+    std::stringstream current;
+    current << in.rdbuf();
+    if (current.str() != sheet) {
+        if (checkOnly) {
+            std::cerr << sheetPath << ": out of date\n";
+            ++problems;
+        } else {
+            std::ofstream(sheetPath) << sheet;
         }
     }
     return problems ? 1 : 0;
