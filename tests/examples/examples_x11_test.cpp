@@ -1,10 +1,12 @@
-// The 2D and 3D examples on an X server of their own: each runs a given number of frames
-// to its end, and a screenshot while one runs shows what it draws.
+// The 2D, 3D and picking examples on an X server of their own: the 2D and 3D ones run a
+// given number of frames to their end, screenshots show what each draws, and the picking
+// one answers the pointer and the button of an outside input tool and ends on Escape.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -66,6 +68,43 @@ TEST(ExamplesOnX11, Cube3DShowsTheTexturedCubeOnTheLitGround) {
     // The camera's clear colour behind, the green ground below.
     EXPECT_GT(countWhere(shot, [](int r, int g, int b) { return r == 30 && g == 40 && b == 70; }), 20000);
     EXPECT_GT(countWhere(shot, [](int r, int g, int b) { return g > r + 30 && g > b + 20; }), 20000);
+}
+
+int xdotool(const std::string& arguments) { return std::system(("xdotool " + arguments).c_str()); }
+
+TEST(ExamplesOnX11, Pick3DTurnsTheShapeUnderThePointerRedAndMarksItWhereClicked) {
+    tarsk::test::RunningProcess program(
+        {tarsk::test::binaryFolder() + "tarsk", "run", std::string(TARSK_EXAMPLES) + "/pick3d.tb"}, kEnvironment);
+    auto grey = [](int r, int g, int b) { return r == g && g == b && r > 60; };
+    auto red = [](int r, int g, int b) { return r > 80 && g < r / 3 && b < r / 3; };
+    auto yellow = [](int r, int g, int b) { return r > 120 && g > r / 2 && b < r / 4; };
+    tarsk::test::ProcessResult search = tarsk::test::runProcess(
+        {"/usr/bin/timeout", "60", "/usr/bin/xdotool", "search", "--sync", "--name", "^Tarsk picking$"});
+    std::string window = search.out.substr(0, search.out.find('\n'));
+    ASSERT_FALSE(window.empty()) << search.err;
+    ASSERT_EQ(xdotool("windowfocus --sync " + window), 0);
+
+    // Over the sky nothing is picked: three grey shapes on the floor.
+    ASSERT_EQ(xdotool("mousemove --window " + window + " 10 10"), 0);
+    Screenshot shot = tarsk::test::awaitScreenshot(
+        [&](const Screenshot& s) { return countWhere(s, grey) > 3000 && countWhere(s, red) == 0; },
+        [] { usleep(100'000); });
+    EXPECT_GT(countWhere(shot, grey), 3000) << "the three shapes never showed";
+    EXPECT_EQ(countWhere(shot, red), 0);
+
+    // The sphere stands in the middle, a little below the centre of the 640x480 window.
+    ASSERT_EQ(xdotool("mousemove --window " + window + " 320 250"), 0);
+    shot = tarsk::test::awaitScreenshot([&](const Screenshot& s) { return countWhere(s, red) > 1000; },
+                                        [] { usleep(100'000); });
+    EXPECT_GT(countWhere(shot, red), 1000) << "the picked sphere did not turn red";
+    ASSERT_EQ(xdotool("click 1"), 0);
+    shot = tarsk::test::awaitScreenshot([&](const Screenshot& s) { return countWhere(s, yellow) > 20; },
+                                        [] { usleep(100'000); });
+    EXPECT_GT(countWhere(shot, yellow), 20) << "no marker where the click picked";
+
+    ASSERT_EQ(xdotool("key Escape"), 0);
+    tarsk::test::ProcessResult end = program.finish(30000);
+    EXPECT_EQ(end.status, 0) << end.err;
 }
 
 }  // namespace
