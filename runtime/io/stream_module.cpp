@@ -6,6 +6,7 @@
 
 #include "runtime/host/registry.h"
 #include "runtime/host/runtime_error.h"
+#include "runtime/io/file_stream.h"
 #include "runtime/io/stream.h"
 #include "runtime/language/strings.h"
 
@@ -80,13 +81,26 @@ void _fwriteline(int32_t stream, tbString* string) {
     dest->write("\r\n", 2);
 }
 
+}  // extern "C"
+
+namespace {
+
+// Whether the destination can take more. A file always can: its eof speaks of reading, and
+// a file opened for writing is always at its end. Other streams while their eof is 0 (a
+// socket whose peer has gone is at its end).
+bool takesMore(tarsk::Stream* dest) { return dynamic_cast<tarsk::FileStream*>(dest) || dest->eof() == 0; }
+
+}  // namespace
+
+extern "C" {
+
 void _fcopystream(int32_t sourceStream, int32_t destStream, int32_t bufferSize) {
     Stream* source = liveStream(sourceStream);
     Stream* dest = liveStream(destStream);
     if (bufferSize < 1 || bufferSize > kMaxCopyBuffer) tarsk::runtimeError("Illegal buffer size");
     auto buffer = std::make_unique<char[]>(size_t(bufferSize));
     if (source->eof()) return;
-    while (!dest->eof()) {
+    while (takesMore(dest)) {
         int32_t n = source->read(buffer.get(), bufferSize);
         dest->write(buffer.get(), n);
         if (n < bufferSize || source->eof()) break;

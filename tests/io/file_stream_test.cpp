@@ -211,6 +211,21 @@ TEST_F(FileStreams, CopyStreamCopiesInRoundsOfItsBuffer) {
     _fclosefile(in);
 }
 
+TEST_F(FileStreams, CopyStreamFillsAFileOpenedForWriting) {
+    std::string data(40000, '\0');
+    for (size_t i = 0; i < data.size(); ++i) data[i] = char(i * 13);
+    writeBytes(root_ / "source.bin", data);
+    writeBytes(root_ / "empty.bin", "");
+    for (bool viaOpenFile : {false, true}) {
+        int32_t in = _freadfile(N("source.bin"));
+        int32_t out = viaOpenFile ? _fopenfile(N("empty.bin")) : _fwritefile(N("copy.bin"));
+        _fcopystream(in, out, 4096);
+        _fclosefile(out);
+        _fclosefile(in);
+        EXPECT_EQ(fileBytes(root_ / (viaOpenFile ? "empty.bin" : "copy.bin")), data) << viaOpenFile;
+    }
+}
+
 TEST_F(FileStreams, HandlesThatAreNotLiveAreRefused) {
     int32_t file = _fwritefile(N("x.bin"));
     _fclosefile(file);
