@@ -35,17 +35,6 @@ void toGl(const Transform& t, float out[16]) {
     }
 }
 
-// The normal matrix: the inverse transpose of the linear part (column-major 3x3).
-void normalMatrix(const math3d::Matrix3& m, float out[9]) {
-    math3d::Matrix3 inv = math3d::inverse(m);
-    // Transpose: column c of the result is row c of inv.
-    for (int c = 0; c < 3; ++c) {
-        out[c * 3 + 0] = c == 0 ? inv.i.x : c == 1 ? inv.i.y : inv.i.z;
-        out[c * 3 + 1] = c == 0 ? inv.j.x : c == 1 ? inv.j.y : inv.j.z;
-        out[c * 3 + 2] = c == 0 ? inv.k.x : c == 1 ? inv.k.y : inv.k.z;
-    }
-}
-
 // The row-vector projection with its depth range 0..w moved to GL's -w..w and y turned
 // over, so the image's top row lands in the target's first row.
 void projectionToGl(const Matrix4& p, float out[16]) {
@@ -81,7 +70,7 @@ bool operator==(const RenderMaterial& a, const RenderMaterial& b) {
 struct GlScene3D::Program {
     GLuint id = 0;
     bool single = false;
-    GLint worldView, normalMatrix, projection, cameraToWorld, colourSource, ambient, matDiffuse, matAmbient, matSpecular,
+    GLint worldView, projection, cameraToWorld, colourSource, ambient, matDiffuse, matAmbient, matSpecular,
         matPower, fogNear, fogFar, fogColour, alphaReference;
     GLint lightType, lightDiffuse, lightSpecular, lightAmbient, lightPosition, lightDirection, lightRange,
         lightAttenuation, lightSpot, texMatrix;
@@ -147,7 +136,6 @@ std::unique_ptr<GlScene3D::Program> GlScene3D::buildProgram(const SceneProgramKe
     p.single = key.single;
     auto at = [&](const char* name) { return glGetUniformLocation(p.id, name); };
     p.worldView = at("uWorldView");
-    p.normalMatrix = at("uNormalMatrix");
     p.projection = at("uProjection");
     p.cameraToWorld = at("uCameraToWorld");
     p.colourSource = at("uColourSource");
@@ -619,12 +607,10 @@ bool GlScene3D::flushState() {
     const Program& p = *program_;
     if (dirty_ & kTransforms) {
         Transform worldView = math3d::compose(toCamera_, world_);
-        float m[16], n[9];
+        float m[16];
         toGl(worldView, m);
-        normalMatrix(worldView.m, n);
         glUniformMatrix4fv(p.worldView, 1, GL_FALSE, m);
-        glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, n);
-        glCalls_ += 2;
+        ++glCalls_;
     }
     if (dirty_ & kView) {
         math3d::Matrix3 back{math3d::normalized(view_.m.i), math3d::normalized(view_.m.j), math3d::normalized(view_.m.k)};

@@ -1,6 +1,7 @@
 #include "runtime/engine3d/render/render_world.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "runtime/engine3d/mesh/brush.h"
 #include "runtime/engine3d/mesh/mesh.h"
@@ -13,8 +14,7 @@ namespace tarsk {
 using math3d::Transform;
 using math3d::Vec3;
 
-RenderMaterial materialOf(const Brush& brush) {
-    const BrushRenderState& state = brush.renderState();
+RenderMaterial materialOf(const Brush& brush, const BrushRenderState& state) {
     RenderMaterial m;
     m.colour = {state.red, state.green, state.blue};
     m.alpha = state.alpha;
@@ -46,19 +46,17 @@ void sortByOrder(std::vector<T*>& list) {
     std::stable_sort(list.begin(), list.end(), [](T* a, T* b) { return a->renderOrder > b->renderOrder; });
 }
 
-std::array<Vec3, 8> boxCorners(const Box3& box, const Transform& t) {
-    std::array<Vec3, 8> corners;
-    for (int i = 0; i < 8; ++i) {
-        Vec3 p{i & 1 ? box.max.x : box.min.x, i & 2 ? box.max.y : box.min.y, i & 4 ? box.max.z : box.min.z};
-        corners[size_t(i)] = math3d::applyPoint(t, p);
-    }
-    return corners;
+// Whether the visibility box moved by t lies wholly outside the frustum.
+bool modelOutside(const Frustum& frustum, const Box3& box, const Transform& t) {
+    Vec3 centre = (box.min + box.max) * 0.5f, half = (box.max - box.min) * 0.5f;
+    return tarsk::boxOutside(frustum, math3d::applyPoint(t, centre), {t.m.i * half.x, t.m.j * half.y, t.m.k * half.z});
 }
 
 }  // namespace
 
 void WorldRenderer::render(World& world, float tween) {
     int64_t base = scene_.triangleTotal();
+    materialKept_ = false;
     lights_.clear();
     cameras_.clear();
     ordered_.clear();
@@ -156,7 +154,7 @@ bool WorldRenderer::prepare(Model& model) {
     if (!mesh || !display_) return false;
     MeshGeometry& geometry = mesh->geometry();
     const Box3& box = geometry.visibilityBox();
-    if (box.empty() || cornersOutside(frustum_, boxCorners(box, model.renderTransform()))) return false;
+    if (box.empty() || modelOutside(frustum_, box, model.renderTransform())) return false;
     const std::vector<Brush>& brushes = mesh->surfaceBrushes(model.renderBrush);
     const std::vector<MeshSurface*>& surfaces = geometry.surfaces();
     for (size_t i = 0; i < surfaces.size(); ++i) {
@@ -164,8 +162,9 @@ bool WorldRenderer::prepare(Model& model) {
         if (surface->triangleCount() == 0) continue;
         gxMesh* driver = surface->driverMesh(*display_);
         if (!driver) continue;
-        RenderItem item{driver, 0, surface->uploadedVertices(), 0, surface->uploadedTriangles(), &brushes[i]};
-        (brushes[i].effectiveBlend() ? transparent_ : opaque_).push_back(item);
+        const BrushRenderState& state = brushes[i].renderState();
+        RenderItem item{driver, 0, surface->uploadedVertices(), 0, surface->uploadedTriangles(), &brushes[i], &state};
+        (state.effectiveBlend ? transparent_ : opaque_).push_back(item);
     }
     return true;
 }
@@ -175,13 +174,18 @@ void WorldRenderer::drawItems(Model& model, const RenderItem* items, size_t coun
     scene_.setWorldTransform(model.worldSpace ? Transform{} : model.renderTransform());
     for (size_t i = 0; i < count; ++i) {
         const RenderItem& item = items[i];
-        RenderMaterial material = materialOf(*item.brush);
-        scene_.setRenderState(material);
+        bool textured = item.brush->texture(0) != nullptr;
+        if (textured || !materialKept_ || std::memcmp(item.state, &keptState_, sizeof keptState_) != 0) {
+            material_ = materialOf(*item.brush, *item.state);
+            scene_.setRenderState(material_);
+            materialKept_ = !textured;
+            if (materialKept_) keptState_ = *item.state;
+        }
         scene_.draw(*item.mesh, item.firstVertex, item.vertexCount, item.firstTriangle, item.triangleCount);
         // Texture layers beyond the units in use: one more pass each.
-        if (material.stageCount > scene_.textureUnits()) {
-            for (int32_t layer = scene_.textureUnits(); layer < material.stageCount; ++layer) {
-                scene_.setLayerPass(material.stages[size_t(layer)]);
+        if (material_.stageCount > scene_.textureUnits()) {
+            for (int32_t layer = scene_.textureUnits(); layer < material_.stageCount; ++layer) {
+                scene_.setLayerPass(material_.stages[size_t(layer)]);
                 scene_.draw(*item.mesh, item.firstVertex, item.vertexCount, item.firstTriangle, item.triangleCount);
             }
             scene_.endLayerPasses();

@@ -6,26 +6,28 @@
 #include <cstdint>
 #include <vector>
 
+#include "runtime/engine3d/mesh/brush.h"
 #include "runtime/engine3d/render/gx_scene3d.h"
 
 namespace tarsk {
 
-class Brush;
 class Camera;
 class Model;
 class gxDisplay;
 struct World;
 
-// One queued draw: a triangle range of a driver mesh with its brush.
+// One queued draw: a triangle range of a driver mesh with its brush and the brush's render
+// state (valid for the frame).
 struct RenderItem {
     gxMesh* mesh;
     int32_t firstVertex, vertexCount, firstTriangle, triangleCount;
     const Brush* brush;
+    const BrushRenderState* state;
 };
 
-// The material of a brush: colour, alpha, shininess, effective blend, effects and one
-// texture stage per slot up to the first empty one.
-RenderMaterial materialOf(const Brush& brush);
+// The material of a brush of that render state: colour, alpha, shininess, effective blend,
+// effects and one texture stage per slot up to the first empty one.
+RenderMaterial materialOf(const Brush& brush, const BrushRenderState& state);
 
 class WorldRenderer {
 public:
@@ -57,6 +59,11 @@ private:
     std::vector<Model*> ordered_, unordered_;
     std::vector<RenderItem> opaque_, transparent_;
     std::vector<Queued> heap_;
+    // The material last set; kept for the next items of an untextured brush of the same
+    // render state (a textured one may have changed its texture's transform).
+    RenderMaterial material_;
+    BrushRenderState keptState_;
+    bool materialKept_ = false;
     Frustum frustum_;
     math3d::Vec3 viewPosition_;
 };
