@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -91,13 +92,14 @@ struct GlScene3D::CubeCopy {
     }
 };
 
-std::unique_ptr<GlScene3D> GlScene3D::create(GlDevice& device, SceneShaders shaders) {
-    std::unique_ptr<GlScene3D> scene(new GlScene3D(device, shaders));
+std::unique_ptr<GlScene3D> GlScene3D::create(GlDevice& device, SceneShaders shaders, SceneShaderSources sources) {
+    std::unique_ptr<GlScene3D> scene(new GlScene3D(device, shaders, sources));
     scene->build();
     return scene;
 }
 
-GlScene3D::GlScene3D(GlDevice& device, SceneShaders shaders) : device_(device), shaders_(shaders) {}
+GlScene3D::GlScene3D(GlDevice& device, SceneShaders shaders, SceneShaderSources sources)
+    : device_(device), shaders_(shaders), sources_(sources) {}
 
 GlScene3D::~GlScene3D() {
     device_.makeCurrent();
@@ -128,8 +130,12 @@ void GlScene3D::build() {
 }
 
 std::unique_ptr<GlScene3D::Program> GlScene3D::buildProgram(const SceneProgramKey& key) {
-    GLuint id = linkShaderProgram(sceneVertexShaderSource(key).c_str(), sceneFragmentShaderSource(key).c_str());
-    if (!id) return nullptr;
+    std::string log;
+    GLuint id = linkShaderProgram(sources_.vertex(key).c_str(), sources_.fragment(key).c_str(), &log);
+    if (!id) {
+        std::fprintf(stderr, "3D scene: a shader program does not build: %s\n", log.c_str());
+        return nullptr;
+    }
     auto program = std::make_unique<Program>();
     Program& p = *program;
     p.id = id;
@@ -244,6 +250,7 @@ bool GlScene3D::beginFrame(const std::vector<const LightRecord*>& lights) {
     touched_[0] = touched_[1] = INT32_MAX;
     touched_[2] = touched_[3] = INT32_MIN;
     inFrame_ = true;
+    drawsFailed_ = false;
     return true;
 }
 
@@ -641,7 +648,10 @@ bool GlScene3D::flushState() {
 void GlScene3D::drawTriangles(gxMesh& mesh, int32_t firstVertex, int32_t, int32_t firstTriangle, int32_t triangleCount) {
     if (!inFrame_ || triangleCount <= 0) return;
     if (zMode_ < 0) setZMode(0);
-    if (!flushState()) return;
+    if (!flushState()) {
+        drawsFailed_ = true;
+        return;
+    }
     if (mesh.vertexArray() != boundArray_) {
         boundArray_ = mesh.vertexArray();
         glBindVertexArray(boundArray_);

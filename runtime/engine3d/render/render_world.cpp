@@ -8,6 +8,7 @@
 #include "runtime/engine3d/texture/texture.h"
 #include "runtime/engine3d/world/world_walk.h"
 #include "runtime/graphics/canvas/gx_canvas.h"
+#include "runtime/host/runtime_error.h"
 
 namespace tarsk {
 
@@ -81,6 +82,8 @@ void WorldRenderer::render(World& world, float tween) {
         scene_.endFrame();
     }
     trisRendered_ = int32_t(scene_.triangleTotal() - base);
+    // A state the device cannot draw: the scene cannot be made as the program asks.
+    if (scene_.drawsFailed()) runtimeError("Unable to create 3D Scene");
 }
 
 void WorldRenderer::drawView(Camera& camera) {
