@@ -1,6 +1,7 @@
 #include "runtime/engine3d/render/render_world.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "runtime/engine3d/mesh/brush.h"
@@ -40,6 +41,8 @@ RenderMaterial materialOf(const Brush& brush, const BrushRenderState& state) {
 }
 
 namespace {
+
+constexpr size_t kUntexturedFields = offsetof(BrushRenderState, slots);
 
 // Largest render order first; equal orders keep the gathering order.
 template <class T>
@@ -177,12 +180,13 @@ void WorldRenderer::drawItems(Model& model, const RenderItem* items, size_t coun
     scene_.setWorldTransform(model.worldSpace ? Transform{} : model.renderTransform());
     for (size_t i = 0; i < count; ++i) {
         const RenderItem& item = items[i];
+        // Without a texture in slot 0 the material is made of the fields before the slots.
         bool textured = item.brush->texture(0) != nullptr;
-        if (textured || !materialKept_ || std::memcmp(item.state, &keptState_, sizeof keptState_) != 0) {
+        if (textured || !materialKept_ || std::memcmp(item.state, &keptState_, kUntexturedFields) != 0) {
             material_ = materialOf(*item.brush, *item.state);
             scene_.setRenderState(material_);
             materialKept_ = !textured;
-            if (materialKept_) keptState_ = *item.state;
+            if (materialKept_) std::memcpy(&keptState_, item.state, kUntexturedFields);
         }
         scene_.draw(*item.mesh, item.firstVertex, item.vertexCount, item.firstTriangle, item.triangleCount);
         // Texture layers beyond the units in use: one more pass each.

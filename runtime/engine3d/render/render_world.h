@@ -60,7 +60,8 @@ private:
     std::vector<RenderItem> opaque_, transparent_;
     std::vector<Queued> heap_;
     // The material last set; kept for the next items of an untextured brush of the same
-    // render state (a textured one may have changed its texture's transform).
+    // render state (a textured one may have changed its texture's transform). Only the
+    // fields before the slots of keptState_ are used.
     RenderMaterial material_;
     BrushRenderState keptState_;
     bool materialKept_ = false;
