@@ -1,15 +1,15 @@
 // The player's desktop scene at 1280 x 800 as its passes draw it each frame without windows:
 // the desktop picture (a view-filling textured quad, in the RenderWorld that clears), then
 // the pointer (a mesh of 40 triangles) in a pass of its own that clears only depth. Against
-// it, in the same run, the raw-GL floor: the same driver meshes drawn with the same shader
-// program in one pass, one draw call each.
+// it, in the same run, the raw-GL floor: the same driver meshes, texture and clears drawn
+// with plain GL and minimal shaders, one draw call each.
 #include <benchmark/benchmark.h>
 
+#include "bench/engine3d/floor_program.h"
 #include "bench/engine3d/scene_stage.h"
 #include "runtime/engine3d/mesh/mesh.h"
 #include "runtime/engine3d/render/gl_scene3d.h"
 #include "runtime/engine3d/render/scene_context.h"
-#include "runtime/engine3d/render/scene_shader.h"
 #include "runtime/engine3d/texture/texture.h"
 #include "runtime/engine3d/world/entity_lifecycle.h"
 #include "runtime/engine3d/world/world.h"
@@ -120,58 +120,43 @@ void BM_DesktopScene_Passes(benchmark::State& state) {
     }
 }
 
-// The same driver meshes in one pass, unlit.
-struct RawProgram {
-    explicit RawProgram(const Stage& stage) : id(useReferenceProgram(stage, 10000)) {
-        worldView = glGetUniformLocation(id, "uWorldView");
-        diffuse = glGetUniformLocation(id, "uMatDiffuse");
-        stages = glGetUniformLocation(id, "uStageCount");
-        glUniform1i(glGetUniformLocation(id, "uLighting"), 0);
-        GLint ops[8] = {2, 2, 2, 2, 2, 2, 2, 2}, alpha[8] = {};
-        glUniform1iv(glGetUniformLocation(id, "uColourOp"), 8, ops);
-        glUniform1iv(glGetUniformLocation(id, "uAlphaOp"), 8, alpha);
-    }
-    ~RawProgram() { glDeleteProgram(id); }
-    GLuint id;
-    GLint worldView, diffuse, stages;
-};
-
-void drawModel(Stage& stage, RawProgram& program, int32_t handle, const float colour[4]) {
+void drawModel(Stage& stage, const FloorProgram& program, int32_t handle) {
     auto* model = static_cast<Mesh*>(liveEntity(handle));
     MeshSurface* surface = model->geometry().surfaces()[0];
     gxMesh* mesh = surface->driverMesh(*stage.display);
     Transform toCamera = math3d::inverse(liveEntity(stage.cameraHandle)->worldTransform());
     float m[16];
     toGl(math3d::compose(toCamera, model->worldTransform()), m);
+    glUseProgram(program.id);
     glUniformMatrix4fv(program.worldView, 1, GL_FALSE, m);
-    glUniform4fv(program.diffuse, 1, colour);
     glBindVertexArray(mesh->vertexArray());
     glDrawElements(GL_TRIANGLES, surface->uploadedTriangles() * 3, GL_UNSIGNED_SHORT, nullptr);
 }
 
+// The same passes with plain GL: the desktop picture by a texture-only program after a
+// full clear, then the pointer's vertex colours after a depth clear.
 void BM_DesktopScene_RawGlFloor(benchmark::State& state) {
     Stage stage;
     Scene scene;
     scenePasses(stage, scene);  // uploads the driver meshes and the texture
-    RawProgram program(stage);
-    GLuint picture = textureOf(*stage.display->glDevice(), checkedTexture(scene.texture)->rep->frame(0)->renderSurface());
-    const float white[4] = {1, 1, 1, 1};
+    FloorProgram picture(stage, kTexturedVertex, kTexturedFragment), coloured(stage, kColouredVertex, kColourFragment);
+    glUseProgram(picture.id);
+    glUniform1f(picture.alpha, 1);
+    GLuint texture = textureOf(*stage.display->glDevice(), checkedTexture(scene.texture)->rep->frame(0)->renderSurface());
     for (auto _ : state) {
         Surface& target = stage.display->backCanvas()->currentSurface();
         beginRender(*stage.display->glDevice(), target);
-        glUseProgram(program.id);
         glDisable(GL_CULL_FACE);
+        glDisable(GL_BLEND);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glDisable(GL_BLEND);
-        glUniform1i(program.stages, 1);
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, picture);
-        drawModel(stage, program, scene.desktop, white);
-        glUniform1i(program.stages, 0);
-        drawModel(stage, program, scene.pointer, white);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        drawModel(stage, picture, scene.desktop);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        drawModel(stage, coloured, scene.pointer);
         glBindVertexArray(0);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         endRender(target);
@@ -179,9 +164,10 @@ void BM_DesktopScene_RawGlFloor(benchmark::State& state) {
     }
 }
 
-// Wall-clock time: the GL driver's threads do most of the work.
-BENCHMARK(BM_DesktopScene_Passes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK(BM_DesktopScene_RawGlFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+// Wall-clock time, and the CPU time of all the process's threads (the GL driver's threads
+// do most of the work), the steadier figure on a busy machine.
+BENCHMARK(BM_DesktopScene_Passes)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(3);
+BENCHMARK(BM_DesktopScene_RawGlFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(3);
 
 }  // namespace
 

@@ -7,13 +7,15 @@
 // - one Text after RenderWorld at 1280 x 720 against the same frame without it;
 // - the first frame after start (display, GL context, scene, first RenderWorld) with
 //   Mesa's shader cache off.
-// Wall-clock times: the GL driver's threads do most of the work.
+// Wall-clock times, and the CPU time of all the process's threads (the GL driver's threads
+// do most of the work), the steadier figure on a busy machine.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "bench/engine3d/floor_program.h"
 #include "bench/engine3d/scene_stage.h"
 #include "runtime/engine3d/mesh/mesh.h"
 #include "runtime/engine3d/texture/texture.h"
@@ -36,53 +38,6 @@ struct Stage : SceneStage {
     Surface& target() { return display->backCanvas()->currentSurface(); }
     GlDevice& device() { return *display->glDevice(); }
 };
-
-// A floor program: position by one matrix pair, and what the fragment shader makes.
-struct FloorProgram {
-    FloorProgram(const Stage& stage, const char* vertexBody, const char* fragment) {
-        std::string vs = std::string(R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec4 aColour;
-layout(location = 3) in vec2 aCoords0;
-uniform mat4 uWorldView;
-uniform mat4 uProjection;
-out vec2 vCoords;
-out vec4 vColour;
-void main() {
-    vec4 p = uWorldView * vec4(aPosition, 1.0);
-    gl_Position = uProjection * p;
-)") + vertexBody + "}\n";
-        id = linkShaderProgram(vs.c_str(), fragment);
-        worldView = glGetUniformLocation(id, "uWorldView");
-        alpha = glGetUniformLocation(id, "uAlpha");
-        glUseProgram(id);
-        float p[16];
-        stageProjection(stage.width, stage.height, 1000, p);
-        glUniformMatrix4fv(glGetUniformLocation(id, "uProjection"), 1, GL_FALSE, p);
-    }
-    ~FloorProgram() { glDeleteProgram(id); }
-    GLuint id;
-    GLint worldView, alpha;
-};
-
-constexpr const char* kTexturedVertex = "    vCoords = aCoords0;\n";
-constexpr const char* kTexturedFragment = R"(#version 330 core
-uniform sampler2D uTexture;
-uniform float uAlpha;
-in vec2 vCoords;
-out vec4 colour;
-void main() { colour = texture(uTexture, vCoords) * vec4(1.0, 1.0, 1.0, uAlpha); }
-)";
-// One directional light along +z, ambient 0.5, white material.
-constexpr const char* kLitVertex = R"(    vec3 n = normalize(mat3(uWorldView) * aNormal);
-    vColour = vec4(vec3(0.5) + vec3(max(dot(n, vec3(0.0, 0.0, -1.0)), 0.0)), 1.0);
-)";
-constexpr const char* kLitFragment = R"(#version 330 core
-in vec4 vColour;
-out vec4 colour;
-void main() { colour = min(vColour, 1.0); }
-)";
 
 struct FloorDraw {
     Mesh* model;
@@ -198,6 +153,8 @@ void renderFrames(benchmark::State& state, Stage& stage) {
         glFinish();
     }
     countPixels(state, stage);
+    // Programs the frame's states use: one means no switch for a sort by program to save.
+    state.counters["programs"] = double(stage.scene->programCount());
 }
 
 void floorFrames(benchmark::State& state, Stage& stage, FloorProgram& program, const std::vector<FloorDraw>& draws) {
@@ -259,7 +216,7 @@ void BM_Spheres_RenderWorld(benchmark::State& state) {
 void BM_Spheres_MinimalGl(benchmark::State& state) {
     Stage stage(1280, 720);
     std::vector<FloorDraw> draws = sphereScene();
-    FloorProgram program(stage, kLitVertex, kLitFragment);
+    FloorProgram program(stage, kLitVertex, kColourFragment);
     floorFrames(state, stage, program, draws);
 }
 
@@ -273,7 +230,7 @@ void BM_Cubes_RenderWorld(benchmark::State& state) {
 void BM_Cubes_MinimalGl(benchmark::State& state) {
     Stage stage(1280, 720);
     std::vector<FloorDraw> draws = cubeScene();
-    FloorProgram program(stage, kLitVertex, kLitFragment);
+    FloorProgram program(stage, kLitVertex, kColourFragment);
     floorFrames(state, stage, program, draws);
 }
 
@@ -310,13 +267,13 @@ void BM_ColdFirstFrame(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_PlayerFrame_RenderWorld)->Args({1280, 800})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(BM_PlayerFrame_PlainGl)->Args({1280, 800})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(BM_Spheres_RenderWorld)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(BM_Spheres_MinimalGl)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(BM_Cubes_RenderWorld)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(BM_Cubes_MinimalGl)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(BM_TextAfterRenderWorld)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_PlayerFrame_RenderWorld)->Args({1280, 800})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(2);
+BENCHMARK(BM_PlayerFrame_PlainGl)->Args({1280, 800})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(2);
+BENCHMARK(BM_Spheres_RenderWorld)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(2);
+BENCHMARK(BM_Spheres_MinimalGl)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(2);
+BENCHMARK(BM_Cubes_RenderWorld)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(2);
+BENCHMARK(BM_Cubes_MinimalGl)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(2);
+BENCHMARK(BM_TextAfterRenderWorld)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(2);
 BENCHMARK(BM_ColdFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace

@@ -36,7 +36,6 @@ struct Stage : SceneStage {
 struct RawProgram {
     explicit RawProgram(const Stage& stage) : id(useReferenceProgram(stage, 1000)) {
         worldView = glGetUniformLocation(id, "uWorldView");
-        normal = glGetUniformLocation(id, "uNormalMatrix");
         glUniform1i(glGetUniformLocation(id, "uLighting"), 1);
         glUniform3f(glGetUniformLocation(id, "uAmbient"), 0.5f, 0.5f, 0.5f);
         glUniform4f(glGetUniformLocation(id, "uMatDiffuse"), 1, 1, 1, 0.5f);
@@ -52,10 +51,10 @@ struct RawProgram {
         glBindTexture(GL_TEXTURE_2D, texture);
     }
     GLuint id;
-    GLint worldView, normal;
+    GLint worldView;
 };
 
-// Draws each model's first surface with its own transform, one uniform pair and one draw
+// Draws each model's first surface with its own transform, one matrix upload and one draw
 // call per model.
 int64_t drawRaw(Stage& stage, RawProgram& program, const std::vector<Mesh*>& models, bool blended) {
     Surface& target = stage.display->backCanvas()->currentSurface();
@@ -73,7 +72,7 @@ int64_t drawRaw(Stage& stage, RawProgram& program, const std::vector<Mesh*>& mod
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
-        calls += 3;
+        calls += 2;
     } else {
         glDisable(GL_BLEND);
         ++calls;
@@ -86,17 +85,14 @@ int64_t drawRaw(Stage& stage, RawProgram& program, const std::vector<Mesh*>& mod
         Transform worldView = math3d::compose(toCamera, model->worldTransform());
         float m[16];
         toGl(worldView, m);
-        float n[9] = {worldView.m.i.x, worldView.m.i.y, worldView.m.i.z, worldView.m.j.x, worldView.m.j.y,
-                      worldView.m.j.z, worldView.m.k.x, worldView.m.k.y, worldView.m.k.z};
         glUniformMatrix4fv(program.worldView, 1, GL_FALSE, m);
-        glUniformMatrix3fv(program.normal, 1, GL_FALSE, n);
         if (mesh->vertexArray() != bound) {
             bound = mesh->vertexArray();
             glBindVertexArray(bound);
             ++calls;
         }
         glDrawElements(GL_TRIANGLES, surface->uploadedTriangles() * 3, GL_UNSIGNED_SHORT, nullptr);
-        calls += 3;
+        calls += 2;
     }
     glBindVertexArray(0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

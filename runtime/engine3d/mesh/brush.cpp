@@ -211,10 +211,12 @@ const BrushRenderState& Brush::renderState() const {
         state.alpha = rep.alpha;
         state.fx = (rep.fx & ~kFxMaskedTexture) | (firstFrameMasked(rep.slots[0]) ? kFxMaskedTexture : 0);
         state.effectiveBlend = deriveEffectiveBlend(rep);
+        for (int32_t i = rep.slotCount; i < kBrushSlots; ++i) state.slots[i] = BrushSlotState{};
         rep.derivedValid = true;
     }
-    // Texture blend and coordinate set may change on the texture at any time.
-    for (int32_t i = 0; i < kBrushSlots; ++i) {
+    // Texture blend and coordinate set may change on the texture at any time (the slots
+    // past the last texture stay empty).
+    for (int32_t i = 0; i < rep.slotCount; ++i) {
         BrushSlotState& slot = state.slots[i];
         const BrushSlot& source = rep.slots[i];
         slot.canvas = source.canvas;

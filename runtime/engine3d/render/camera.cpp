@@ -1,5 +1,7 @@
 #include "runtime/engine3d/render/camera.h"
 
+#include <cmath>
+
 #include "runtime/engine3d/world/world.h"
 #include "runtime/host/runtime_error.h"
 
@@ -50,6 +52,16 @@ bool cornersOutside(const Frustum& frustum, const std::array<Vec3, 8>& corners) 
             }
         }
         if (allBehind) return true;
+    }
+    return false;
+}
+
+bool boxOutside(const Frustum& frustum, Vec3 centre, const std::array<Vec3, 3>& halfAxes) {
+    // The farthest corner ahead of a plane is the centre plus each axis turned towards it.
+    for (const Plane3& plane : frustum.planes) {
+        float reach = std::fabs(math3d::dot(plane.n, halfAxes[0])) + std::fabs(math3d::dot(plane.n, halfAxes[1])) +
+                      std::fabs(math3d::dot(plane.n, halfAxes[2]));
+        if (math3d::dot(plane.n, centre) + plane.d + reach < 0) return true;
     }
     return false;
 }

@@ -27,6 +27,8 @@ struct Frustum {
 Frustum transformFrustum(const Frustum& frustum, const math3d::Transform& transform);
 // True when all 8 corners lie behind one of the frustum's planes.
 bool cornersOutside(const Frustum& frustum, const std::array<math3d::Vec3, 8>& corners);
+// The same for the box of a centre and three half axes, without making its corners.
+bool boxOutside(const Frustum& frustum, math3d::Vec3 centre, const std::array<math3d::Vec3, 3>& halfAxes);
 
 struct Viewport {
     int32_t x = 0, y = 0, width = 0, height = 0;

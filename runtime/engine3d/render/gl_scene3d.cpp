@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -32,17 +33,6 @@ void toGl(const Transform& t, float out[16]) {
         out[c * 4 + 1] = axes[c]->y;
         out[c * 4 + 2] = axes[c]->z;
         out[c * 4 + 3] = c == 3 ? 1.0f : 0.0f;
-    }
-}
-
-// The normal matrix: the inverse transpose of the linear part (column-major 3x3).
-void normalMatrix(const math3d::Matrix3& m, float out[9]) {
-    math3d::Matrix3 inv = math3d::inverse(m);
-    // Transpose: column c of the result is row c of inv.
-    for (int c = 0; c < 3; ++c) {
-        out[c * 3 + 0] = c == 0 ? inv.i.x : c == 1 ? inv.i.y : inv.i.z;
-        out[c * 3 + 1] = c == 0 ? inv.j.x : c == 1 ? inv.j.y : inv.j.z;
-        out[c * 3 + 2] = c == 0 ? inv.k.x : c == 1 ? inv.k.y : inv.k.z;
     }
 }
 
@@ -81,7 +71,7 @@ bool operator==(const RenderMaterial& a, const RenderMaterial& b) {
 struct GlScene3D::Program {
     GLuint id = 0;
     bool single = false;
-    GLint worldView, normalMatrix, projection, cameraToWorld, colourSource, ambient, matDiffuse, matAmbient, matSpecular,
+    GLint worldView, projection, cameraToWorld, colourSource, ambient, matDiffuse, matAmbient, matSpecular,
         matPower, fogNear, fogFar, fogColour, alphaReference;
     GLint lightType, lightDiffuse, lightSpecular, lightAmbient, lightPosition, lightDirection, lightRange,
         lightAttenuation, lightSpot, texMatrix;
@@ -102,13 +92,14 @@ struct GlScene3D::CubeCopy {
     }
 };
 
-std::unique_ptr<GlScene3D> GlScene3D::create(GlDevice& device, SceneShaders shaders) {
-    std::unique_ptr<GlScene3D> scene(new GlScene3D(device, shaders));
+std::unique_ptr<GlScene3D> GlScene3D::create(GlDevice& device, SceneShaders shaders, SceneShaderSources sources) {
+    std::unique_ptr<GlScene3D> scene(new GlScene3D(device, shaders, sources));
     scene->build();
     return scene;
 }
 
-GlScene3D::GlScene3D(GlDevice& device, SceneShaders shaders) : device_(device), shaders_(shaders) {}
+GlScene3D::GlScene3D(GlDevice& device, SceneShaders shaders, SceneShaderSources sources)
+    : device_(device), shaders_(shaders), sources_(sources) {}
 
 GlScene3D::~GlScene3D() {
     device_.makeCurrent();
@@ -139,15 +130,18 @@ void GlScene3D::build() {
 }
 
 std::unique_ptr<GlScene3D::Program> GlScene3D::buildProgram(const SceneProgramKey& key) {
-    GLuint id = linkShaderProgram(sceneVertexShaderSource(key).c_str(), sceneFragmentShaderSource(key).c_str());
-    if (!id) return nullptr;
+    std::string log;
+    GLuint id = linkShaderProgram(sources_.vertex(key).c_str(), sources_.fragment(key).c_str(), &log);
+    if (!id) {
+        std::fprintf(stderr, "3D scene: a shader program does not build: %s\n", log.c_str());
+        return nullptr;
+    }
     auto program = std::make_unique<Program>();
     Program& p = *program;
     p.id = id;
     p.single = key.single;
     auto at = [&](const char* name) { return glGetUniformLocation(p.id, name); };
     p.worldView = at("uWorldView");
-    p.normalMatrix = at("uNormalMatrix");
     p.projection = at("uProjection");
     p.cameraToWorld = at("uCameraToWorld");
     p.colourSource = at("uColourSource");
@@ -256,6 +250,7 @@ bool GlScene3D::beginFrame(const std::vector<const LightRecord*>& lights) {
     touched_[0] = touched_[1] = INT32_MAX;
     touched_[2] = touched_[3] = INT32_MIN;
     inFrame_ = true;
+    drawsFailed_ = false;
     return true;
 }
 
@@ -619,12 +614,10 @@ bool GlScene3D::flushState() {
     const Program& p = *program_;
     if (dirty_ & kTransforms) {
         Transform worldView = math3d::compose(toCamera_, world_);
-        float m[16], n[9];
+        float m[16];
         toGl(worldView, m);
-        normalMatrix(worldView.m, n);
         glUniformMatrix4fv(p.worldView, 1, GL_FALSE, m);
-        glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, n);
-        glCalls_ += 2;
+        ++glCalls_;
     }
     if (dirty_ & kView) {
         math3d::Matrix3 back{math3d::normalized(view_.m.i), math3d::normalized(view_.m.j), math3d::normalized(view_.m.k)};
@@ -655,7 +648,10 @@ bool GlScene3D::flushState() {
 void GlScene3D::drawTriangles(gxMesh& mesh, int32_t firstVertex, int32_t, int32_t firstTriangle, int32_t triangleCount) {
     if (!inFrame_ || triangleCount <= 0) return;
     if (zMode_ < 0) setZMode(0);
-    if (!flushState()) return;
+    if (!flushState()) {
+        drawsFailed_ = true;
+        return;
+    }
     if (mesh.vertexArray() != boundArray_) {
         boundArray_ = mesh.vertexArray();
         glBindVertexArray(boundArray_);

@@ -24,8 +24,10 @@ enum class SceneShaders { kSpecialised, kSingle };
 class GlScene3D final : public gxScene3D {
 public:
     // Programs are built at their first draw; a state whose program does not build (a GL
-    // without GLSL 3.30) draws nothing.
-    static std::unique_ptr<GlScene3D> create(GlDevice& device, SceneShaders shaders = SceneShaders::kSpecialised);
+    // without GLSL 3.30) draws nothing and fails the frame's draws (drawsFailed), the GL's
+    // messages going to standard error once per state.
+    static std::unique_ptr<GlScene3D> create(GlDevice& device, SceneShaders shaders = SceneShaders::kSpecialised,
+                                             SceneShaderSources sources = {});
     ~GlScene3D() override;
 
     bool beginFrame(const std::vector<const LightRecord*>& lights) override;
@@ -48,6 +50,7 @@ public:
     void setWBuffer(bool) override {}
     int32_t maxTextureUnits() const override { return kMaxTextureStages; }
     bool supportsCubeMaps() const override { return true; }
+    bool drawsFailed() const override { return drawsFailed_; }
 
     // GL calls made so far (state changes, uniform uploads, binds and draws).
     int64_t glCalls() const { return glCalls_; }
@@ -66,7 +69,7 @@ private:
         const TextureStageState* state;
         SceneStageKey key;
     };
-    GlScene3D(GlDevice& device, SceneShaders shaders);
+    GlScene3D(GlDevice& device, SceneShaders shaders, SceneShaderSources sources);
     void build();
     // Program and uniforms for the next draw; false when its program cannot be built.
     bool flushState();
@@ -87,6 +90,7 @@ private:
 
     GlDevice& device_;
     SceneShaders shaders_;
+    SceneShaderSources sources_;
     std::map<SceneProgramKey, std::unique_ptr<Program>> programs_;  // null: failed to build
     Program* program_ = nullptr;  // in use since the last beginFrame
     std::array<ResolvedStage, kMaxTextureStages> resolved_{};
@@ -94,6 +98,7 @@ private:
     Surface* frameSurface_ = nullptr;
     int32_t touched_[4] = {0, 0, 0, 0};  // left, top, right, bottom drawn this frame
     bool inFrame_ = false;
+    bool drawsFailed_ = false;
 
     // Cached fixed-function state.
     std::array<LightRecord, kMaxLights> lights_{};

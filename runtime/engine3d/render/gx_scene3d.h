@@ -89,6 +89,9 @@ public:
         drawTriangles(mesh, firstVertex, vertexCount, firstTriangle, triangleCount);
     }
     int64_t triangleTotal() const { return triangleTotal_; }
+    // True when a draw since the last beginFrame could not be made: the device cannot
+    // draw that state (the GL's shader program for it does not build).
+    virtual bool drawsFailed() const { return false; }
 
     // Global switches and settings.
     virtual void setAmbient(const Rgb& rgb) = 0;

@@ -13,11 +13,13 @@ namespace tarsk {
 class gxDisplay;
 class gxMesh;
 
-// One queued draw: a triangle range of a driver mesh with its brush.
+// One queued draw: a triangle range of a driver mesh with its brush and the brush's render
+// state (valid for the frame; the brush's own when not given).
 struct RenderItem {
     gxMesh* mesh;
     int32_t firstVertex, vertexCount, firstTriangle, triangleCount;
     const Brush* brush;
+    const BrushRenderState* state = nullptr;
 };
 
 struct RenderView {
@@ -30,7 +32,10 @@ struct RenderView {
 struct RenderQueues {
     std::vector<RenderItem> opaque, transparent;
     // Into the transparent queue when the brush's effective blend is not 0.
-    void add(const RenderItem& item) { (item.brush->effectiveBlend() ? transparent : opaque).push_back(item); }
+    void add(RenderItem item) {
+        if (!item.state) item.state = &item.brush->renderState();
+        (item.state->effectiveBlend ? transparent : opaque).push_back(item);
+    }
 };
 
 }  // namespace tarsk

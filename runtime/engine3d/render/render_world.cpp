@@ -1,6 +1,8 @@
 #include "runtime/engine3d/render/render_world.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 #include "runtime/engine3d/mesh/brush.h"
 #include "runtime/engine3d/entities/listener.h"
@@ -9,14 +11,14 @@
 #include "runtime/engine3d/texture/texture.h"
 #include "runtime/engine3d/world/world_walk.h"
 #include "runtime/graphics/canvas/gx_canvas.h"
+#include "runtime/host/runtime_error.h"
 
 namespace tarsk {
 
 using math3d::Transform;
 using math3d::Vec3;
 
-RenderMaterial materialOf(const Brush& brush) {
-    const BrushRenderState& state = brush.renderState();
+RenderMaterial materialOf(const Brush& brush, const BrushRenderState& state) {
     RenderMaterial m;
     m.colour = {state.red, state.green, state.blue};
     m.alpha = state.alpha;
@@ -42,25 +44,25 @@ RenderMaterial materialOf(const Brush& brush) {
 
 namespace {
 
+constexpr size_t kUntexturedFields = offsetof(BrushRenderState, slots);
+
 // Largest render order first; equal orders keep the gathering order.
 template <class T>
 void sortByOrder(std::vector<T*>& list) {
     std::stable_sort(list.begin(), list.end(), [](T* a, T* b) { return a->renderOrder > b->renderOrder; });
 }
 
-std::array<Vec3, 8> boxCorners(const Box3& box, const Transform& t) {
-    std::array<Vec3, 8> corners;
-    for (int i = 0; i < 8; ++i) {
-        Vec3 p{i & 1 ? box.max.x : box.min.x, i & 2 ? box.max.y : box.min.y, i & 4 ? box.max.z : box.min.z};
-        corners[size_t(i)] = math3d::applyPoint(t, p);
-    }
-    return corners;
+// Whether the visibility box moved by t lies wholly outside the frustum.
+bool modelOutside(const Frustum& frustum, const Box3& box, const Transform& t) {
+    Vec3 centre = (box.min + box.max) * 0.5f, half = (box.max - box.min) * 0.5f;
+    return tarsk::boxOutside(frustum, math3d::applyPoint(t, centre), {t.m.i * half.x, t.m.j * half.y, t.m.k * half.z});
 }
 
 }  // namespace
 
 void WorldRenderer::render(World& world, float tween) {
     int64_t base = scene_.triangleTotal();
+    materialKept_ = false;
     lights_.clear();
     cameras_.clear();
     mirrors_.clear();
@@ -95,6 +97,8 @@ void WorldRenderer::render(World& world, float tween) {
     }
     for (Listener* listener : listeners_) listener->sendToAudio();
     trisRendered_ = int32_t(scene_.triangleTotal() - base);
+    // A state the device cannot draw: the scene cannot be made as the program asks.
+    if (scene_.drawsFailed()) runtimeError("Unable to create 3D Scene");
 }
 
 void WorldRenderer::drawView(Camera& camera, Mirror* mirror) {
@@ -173,7 +177,7 @@ bool WorldRenderer::prepare(Model& model) {
     if (!mesh) return model.prepareView(view_, queues_);
     MeshGeometry& geometry = mesh->geometry();
     const Box3& box = geometry.visibilityBox();
-    if (box.empty() || cornersOutside(view_.frustum, boxCorners(box, model.renderTransform()))) return false;
+    if (box.empty() || modelOutside(view_.frustum, box, model.renderTransform())) return false;
     const std::vector<Brush>& brushes = mesh->surfaceBrushes(model.renderBrush);
     const std::vector<MeshSurface*>& surfaces = geometry.surfaces();
     for (size_t i = 0; i < surfaces.size(); ++i) {
@@ -181,7 +185,8 @@ bool WorldRenderer::prepare(Model& model) {
         if (surface->triangleCount() == 0) continue;
         gxMesh* driver = surface->driverMesh(*display_);
         if (!driver) continue;
-        queues_.add({driver, 0, surface->uploadedVertices(), 0, surface->uploadedTriangles(), &brushes[i]});
+        queues_.add({driver, 0, surface->uploadedVertices(), 0, surface->uploadedTriangles(), &brushes[i],
+                     &brushes[i].renderState()});
     }
     return true;
 }
@@ -191,13 +196,19 @@ void WorldRenderer::drawItems(Model& model, const RenderItem* items, size_t coun
     scene_.setWorldTransform(model.worldSpace ? Transform{} : model.renderTransform());
     for (size_t i = 0; i < count; ++i) {
         const RenderItem& item = items[i];
-        RenderMaterial material = materialOf(*item.brush);
-        scene_.setRenderState(material);
+        // Without a texture in slot 0 the material is made of the fields before the slots.
+        bool textured = item.brush->texture(0) != nullptr;
+        if (textured || !materialKept_ || std::memcmp(item.state, &keptState_, kUntexturedFields) != 0) {
+            material_ = materialOf(*item.brush, *item.state);
+            scene_.setRenderState(material_);
+            materialKept_ = !textured;
+            if (materialKept_) std::memcpy(&keptState_, item.state, kUntexturedFields);
+        }
         scene_.draw(*item.mesh, item.firstVertex, item.vertexCount, item.firstTriangle, item.triangleCount);
         // Texture layers beyond the units in use: one more pass each.
-        if (material.stageCount > scene_.textureUnits()) {
-            for (int32_t layer = scene_.textureUnits(); layer < material.stageCount; ++layer) {
-                scene_.setLayerPass(material.stages[size_t(layer)]);
+        if (material_.stageCount > scene_.textureUnits()) {
+            for (int32_t layer = scene_.textureUnits(); layer < material_.stageCount; ++layer) {
+                scene_.setLayerPass(material_.stages[size_t(layer)]);
                 scene_.draw(*item.mesh, item.firstVertex, item.vertexCount, item.firstTriangle, item.triangleCount);
             }
             scene_.endLayerPasses();

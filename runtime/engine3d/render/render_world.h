@@ -19,9 +19,9 @@ class Model;
 class gxDisplay;
 struct World;
 
-// The material of a brush: colour, alpha, shininess, effective blend, effects and one
-// texture stage per slot up to the first empty one.
-RenderMaterial materialOf(const Brush& brush);
+// The material of a brush of that render state: colour, alpha, shininess, effective blend,
+// effects and one texture stage per slot up to the first empty one.
+RenderMaterial materialOf(const Brush& brush, const BrushRenderState& state);
 
 class WorldRenderer {
 public:
@@ -57,6 +57,12 @@ private:
     RenderQueues queues_;
     std::vector<Queued> heap_;
     RenderView view_;
+    // The material last set; kept for the next items of an untextured brush of the same
+    // render state (a textured one may have changed its texture's transform). Only the
+    // fields before the slots of keptState_ are used.
+    RenderMaterial material_;
+    BrushRenderState keptState_;
+    bool materialKept_ = false;
 };
 
 }  // namespace tarsk

@@ -17,7 +17,6 @@ layout(location = 3) in vec2 aCoords0;
 layout(location = 4) in vec2 aCoords1;
 
 uniform mat4 uWorldView;
-uniform mat3 uNormalMatrix;
 uniform mat4 uProjection;
 uniform mat3 uCameraToWorld;
 
@@ -93,7 +92,12 @@ void main() {
     vec4 p = uWorldView * vec4(aPosition, 1.0);
     gl_Position = uProjection * p;
     vDepth = p.z;
-    vec3 n = uNormalMatrix * aNormal;
+    // Normals by the cofactors of the linear part: its inverse transpose times the
+    // determinant, turned round when that is negative (the length goes below).
+    mat3 m = mat3(uWorldView);
+    mat3 cofactors = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
+    vec3 n = cofactors * aNormal;
+    if (dot(m[0], cofactors[0]) < 0.0) n = -n;
     float nl = length(n);
     n = nl > 0.0 ? n / nl : n;
 

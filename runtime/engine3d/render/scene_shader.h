@@ -39,4 +39,10 @@ struct SceneProgramKey {
 std::string sceneVertexShaderSource(const SceneProgramKey& key);
 std::string sceneFragmentShaderSource(const SceneProgramKey& key);
 
+// Where a scene takes the GLSL of its programs from (the sources above by default).
+struct SceneShaderSources {
+    std::string (*vertex)(const SceneProgramKey&) = sceneVertexShaderSource;
+    std::string (*fragment)(const SceneProgramKey&) = sceneFragmentShaderSource;
+};
+
 }  // namespace tarsk

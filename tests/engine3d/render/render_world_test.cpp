@@ -10,6 +10,7 @@
 #include "tests/graphics/display_fixture.h"
 #include "runtime/engine3d/mesh/brush_registry.h"
 #include "runtime/engine3d/render/camera.h"
+#include "runtime/engine3d/render/gl_scene3d.h"
 #include "runtime/engine3d/world/entity_lifecycle.h"
 #include "runtime/engine3d/mesh/mesh.h"
 #include "runtime/engine3d/mesh/mesh_builders.h"
@@ -342,6 +343,25 @@ TEST_F(RenderWorldGl, BackBufferAndTextureTargets) {
     EXPECT_EQ(canvas->peekPixel(1, 1) & 0xFFFFFF, 0x0000FFu);
     EXPECT_EQ(back->peekPixel(40, 30) & 0xFFFFFF, 0xFF0000u);
     _ffreetexture(texture);
+}
+
+// A state whose shader program does not build (here a fragment stage that does not
+// compile) makes RenderWorld raise the scene's error, every frame, instead of drawing
+// nothing.
+TEST_F(RenderWorldGl, AProgramThatDoesNotBuildIsAnError) {
+    SceneShaderSources broken;
+    broken.fragment = [](const SceneProgramKey&) { return std::string("#version 330 core\nvoid main() { fail }\n"); };
+    openSceneWith(GlScene3D::create(*display_->glDevice(), SceneShaders::kSpecialised, broken), display_);
+    _fcreatecamera(0);
+    _fpositionentity(_fcreatecube(0), 0, 0, 4, 0);
+    for (int frame = 0; frame < 2; ++frame)
+        EXPECT_EQ(errorOf([] { _frenderworld(1); }), "Unable to create 3D Scene") << "frame " << frame;
+    // The scene's own sources build.
+    openScene3D(*display_);
+    _fcreatecamera(0);
+    _fpositionentity(_fcreatecube(0), 0, 0, 4, 0);
+    EXPECT_EQ(errorOf([] { _frenderworld(1); }), "(none)");
+    EXPECT_EQ(_ftrisrendered(), 12);
 }
 
 }  // namespace
