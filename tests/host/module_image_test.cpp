@@ -37,6 +37,20 @@ void release(LinkResult& r) {
     if (r.base) munmap(r.base, r.size);
 }
 
+using Damage = std::pair<const char*, void (*)(ModuleImage&)>;
+
+// Each damage done to a copy of `sound` makes the image refused.
+void expectEachRefused(const ModuleImage& sound, std::initializer_list<Damage> damages,
+                       const SymbolTable& runtime = {}) {
+    for (auto [what, damage] : damages) {
+        ModuleImage image = sound;
+        damage(image);
+        LinkResult r = link(image, runtime);
+        EXPECT_EQ(r.status, LinkStatus::BadImage) << what;
+        release(r);
+    }
+}
+
 }  // namespace
 
 TEST(ModuleImage, SerializeAndParseRoundTrip) {
@@ -131,20 +145,13 @@ TEST(ModuleImage, CodeSizeMustAgreeWithTheTables) {
 
 TEST(ModuleImage, OverlappingRelocationsAndTwiceDefinedNamesAreRefused) {
     SymbolTable runtime{{"_fruntime", 0x1000}};
-    const std::pair<const char*, void (*)(ModuleImage&)> cases[] = {
+    expectEachRefused(sampleImage(), {
         {"same field twice", [](ModuleImage& i) { i.relative.push_back({"_vdata", 8}); }},
         {"relative and absolute", [](ModuleImage& i) { i.absolute.push_back({"_vdata", 8}); }},
         {"overlapping fields", [](ModuleImage& i) { i.absolute.push_back({"_vdata", 18}); }},
         {"name defined twice", [](ModuleImage& i) { i.defined.push_back({"_vdata", 40}); }},
         {"empty name", [](ModuleImage& i) { i.defined.push_back({"", 40}); }},
-    };
-    for (auto [what, damage] : cases) {
-        ModuleImage image = sampleImage();
-        damage(image);
-        LinkResult r = link(image, runtime);
-        EXPECT_EQ(r.status, LinkStatus::BadImage) << what;
-        release(r);
-    }
+    }, runtime);
 }
 
 namespace {
@@ -185,7 +192,7 @@ TEST(ModuleImage, UnwindTablesAreCheckedBeforeTheyAreRegistered) {
     LinkResult longRead = link(longNumber, SymbolTable{});
     EXPECT_EQ(longRead.status, LinkStatus::Linked);
     release(longRead);
-    const std::pair<const char*, void (*)(ModuleImage&)> cases[] = {
+    expectEachRefused(imageWithUnwindTables(), {
         {"tables outside the code", [](ModuleImage& i) { i.defined[1].offset = 127; }},
         {"tables pointing into code", [](ModuleImage& i) { i.defined[1].offset = 0; }},
         {"no terminator", [](ModuleImage& i) { putWords(i.code, 64 + 48, {0xc3c3c3c3u}); }},
@@ -200,14 +207,7 @@ TEST(ModuleImage, UnwindTablesAreCheckedBeforeTheyAreRegistered) {
         {"expression instruction", [](ModuleImage& i) { i.code[64 + 17] = 0x0f; }},
         {"register out of range", [](ModuleImage& i) { i.code[64 + 18] = 40; }},
         {"restore of no remembered state", [](ModuleImage& i) { i.code[64 + 41] = 0x0b; }},
-    };
-    for (auto [what, damage] : cases) {
-        ModuleImage image = imageWithUnwindTables();
-        damage(image);
-        LinkResult r = link(image, SymbolTable{});
-        EXPECT_EQ(r.status, LinkStatus::BadImage) << what;
-        release(r);
-    }
+    });
 }
 
 TEST(ModuleImage, LineTableIsCheckedBeforeAnErrorReadsIt) {
@@ -225,17 +225,10 @@ TEST(ModuleImage, LineTableIsCheckedBeforeAnErrorReadsIt) {
     ASSERT_EQ(sound.status, LinkStatus::Linked);
     EXPECT_EQ(sound.lineTable, static_cast<uint8_t*>(sound.base) + 48);
     release(sound);
-    const std::pair<const char*, void (*)(ModuleImage&)> cases[] = {
+    expectEachRefused(imageWithLines(), {
         {"no zero entry", [](ModuleImage& i) { putWords(i.code, 60, {1, 1, 1, 1, 1}); i.absolute.push_back({"__MAIN", 60}); }},
         {"address outside the image", [](ModuleImage& i) { putWords(i.code, 48, {0x100000}); }},
         {"file name outside the image", [](ModuleImage& i) { putWords(i.code, 56, {4000}); }},
         {"file name without its end", [](ModuleImage& i) { std::memset(i.code.data() + 32, 'a', 48); putWords(i.code, 48, {4, 7, 72}); }},
-    };
-    for (auto [what, damage] : cases) {
-        ModuleImage image = imageWithLines();
-        damage(image);
-        LinkResult r = link(image, SymbolTable{});
-        EXPECT_EQ(r.status, LinkStatus::BadImage) << what;
-        release(r);
-    }
+    });
 }

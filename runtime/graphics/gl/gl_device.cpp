@@ -4,6 +4,7 @@
 #include <EGL/eglext.h>
 #include <SDL2/SDL.h>
 
+#include "runtime/graphics/gl/driver_pin.h"
 #include "runtime/graphics/gl/gl_api.h"
 
 namespace tarsk {
@@ -18,6 +19,7 @@ std::unique_ptr<GlDevice> GlDevice::create(SDL_Window* window) {
         if (SDL_GLContext context = SDL_GL_CreateContext(window)) {
             device->window_ = window;
             device->sdlContext_ = context;
+            keepGlDriverLoaded();
             return device;
         }
     }
@@ -34,6 +36,7 @@ std::unique_ptr<GlDevice> GlDevice::create(SDL_Window* window) {
     if (context == EGL_NO_CONTEXT) return nullptr;
     device->eglContext_ = context;
     device->makeCurrent();
+    keepGlDriverLoaded();
     return device;
 }
 
