@@ -19,13 +19,34 @@ void freeAutoFreeChannel(State& s, tarsk::audio::Channel& ended) {
   }
 }
 
+namespace {
+
+// Made at the first call and freed when the library unloads, after its threads stopped: a
+// heap object, since output threads may outlive the library's statics.
+State* madeState = nullptr;
+std::once_flag stateMade;
+
+}  // namespace
+
 State& state() {
-  static State* s = [] {
-    auto* created = new State;  // lives until the process ends: output threads may outlive statics
-    created->engine.setEndCallback([created](tarsk::audio::Channel& ended) { freeAutoFreeChannel(*created, ended); });
-    return created;
-  }();
-  return *s;
+  std::call_once(stateMade, [] {
+    madeState = new State;
+    madeState->engine.setEndCallback([](tarsk::audio::Channel& ended) { freeAutoFreeChannel(*madeState, ended); });
+  });
+  return *madeState;
+}
+
+void freeStateOnUnload() {
+  if (!madeState) return;  // never used: nothing to stop
+  std::unique_ptr<tarsk::audio::Capture> capture;
+  {
+    auto g = lockState();
+    capture = std::move(madeState->capture);
+  }
+  capture.reset();
+  madeState->engine.close();
+  delete madeState;
+  madeState = nullptr;
 }
 
 std::unique_lock<std::recursive_mutex> lockState() {
@@ -101,15 +122,6 @@ namespace {
 
 // Unloading the library must not leave the output's or the capture's thread
 // running in unmapped code.
-__attribute__((destructor)) void stopThreadsOnUnload() {
-  tarsk::bass::State& s = tarsk::bass::state();
-  std::unique_ptr<tarsk::audio::Capture> capture;
-  {
-    auto g = tarsk::bass::lockState();
-    capture = std::move(s.capture);
-  }
-  capture.reset();
-  s.engine.close();
-}
+__attribute__((destructor)) void stopThreadsOnUnload() { tarsk::bass::freeStateOnUnload(); }
 
 }  // namespace

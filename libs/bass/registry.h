@@ -54,6 +54,8 @@ struct State {
 };
 
 State& state();
+// Stops the output and capture threads and frees the state; when the library unloads.
+void freeStateOnUnload();
 std::unique_lock<std::recursive_mutex> lockState();
 
 // Sets the calling thread's error code; `fail` also returns the failure value.
