@@ -23,5 +23,7 @@ void registerRenderCommands(Registrar add);
 void registerSpriteCommands(Registrar add);
 void registerMirrorCommands(Registrar add);
 void registerListenerCommands(Registrar add);
+void registerPlaneCommands(Registrar add);
+void registerTerrainCommands(Registrar add);
 
 }  // namespace tarsk

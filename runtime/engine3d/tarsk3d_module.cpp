@@ -28,6 +28,8 @@ void tarsk3d_link(Registrar add) {
     registerSpriteCommands(add);
     registerMirrorCommands(add);
     registerListenerCommands(add);
+    registerPlaneCommands(add);
+    registerTerrainCommands(add);
     registerTextureStatisticsCommands(add);
 }
 
