@@ -25,5 +25,6 @@ void registerMirrorCommands(Registrar add);
 void registerListenerCommands(Registrar add);
 void registerPlaneCommands(Registrar add);
 void registerTerrainCommands(Registrar add);
+void registerBSPCommands(Registrar add);
 
 }  // namespace tarsk

@@ -30,6 +30,7 @@ void tarsk3d_link(Registrar add) {
     registerListenerCommands(add);
     registerPlaneCommands(add);
     registerTerrainCommands(add);
+    registerBSPCommands(add);
     registerTextureStatisticsCommands(add);
 }
 
