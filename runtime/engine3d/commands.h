@@ -23,5 +23,8 @@ void registerRenderCommands(Registrar add);
 void registerSpriteCommands(Registrar add);
 void registerMirrorCommands(Registrar add);
 void registerListenerCommands(Registrar add);
+void registerPlaneCommands(Registrar add);
+void registerTerrainCommands(Registrar add);
+void registerBSPCommands(Registrar add);
 
 }  // namespace tarsk

@@ -28,6 +28,9 @@ void tarsk3d_link(Registrar add) {
     registerSpriteCommands(add);
     registerMirrorCommands(add);
     registerListenerCommands(add);
+    registerPlaneCommands(add);
+    registerTerrainCommands(add);
+    registerBSPCommands(add);
     registerTextureStatisticsCommands(add);
 }
 

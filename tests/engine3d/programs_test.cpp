@@ -46,4 +46,20 @@ TEST(Engine3DPrograms, APlayerSphereWalksUpARampAndStairsWithoutLeavingTheLevel)
     EXPECT_NE(r.out.find("contacts 1 with level 1"), std::string::npos) << r.out;
 }
 
+TEST(Engine3DPrograms, AnOutdoorSceneWithTerrainSpritesPlaneAndMirror) {
+    auto r = tarsk::test::runProcess(
+        {tarsk::test::binaryFolder() + "tarsk", "run", "--debug", std::string(TARSK_TEST_PROGRAMS) + "/outdoor_scene.tb"},
+        {"TARSK_CACHE=" TARSK_TEST_CACHE});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream log(r.out);
+    std::string word;
+    int triangles = 0;
+    log >> word >> triangles;
+    EXPECT_EQ(word, "triangles");
+    // The terrain's budget, 60 sprites, the plane and the cube, some twice (through the mirror).
+    EXPECT_GT(triangles, 1500 + 120 + 12);
+    EXPECT_NE(r.out.find("terrain triangles 1500\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("hill top 20.0\npicked hill 1\nground class Plane\n"), std::string::npos) << r.out;
+}
+
 }  // namespace
