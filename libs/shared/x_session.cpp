@@ -1,11 +1,22 @@
 #include "x_session.h"
 
 #include <atomic>
+#include <mutex>
 
 namespace tarsk::libs {
 namespace {
 
 std::atomic<bool> trappedError{false};
+
+// Opened on first use; each library that links this file has its own, closed when the
+// library unloads so that no connection outlives it.
+Display* connection = nullptr;
+std::once_flag connectionOpened;
+
+__attribute__((destructor)) void closeConnectionOnUnload() {
+    if (connection) XCloseDisplay(connection);
+    connection = nullptr;
+}
 
 int recordError(Display*, XErrorEvent*) {
     trappedError = true;
@@ -20,11 +31,11 @@ std::recursive_mutex& xLock() {
 }
 
 Display* xDisplay() {
-    static Display* display = [] {
+    std::call_once(connectionOpened, [] {
         XInitThreads();
-        return XOpenDisplay(nullptr);
-    }();
-    return display;
+        connection = XOpenDisplay(nullptr);
+    });
+    return connection;
 }
 
 XErrorTrap::XErrorTrap(Display* display) : display_(display) {
