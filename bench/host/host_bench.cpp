@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "runtime/host/gx_host.h"
-#include "runtime/host/module_image.h"
+#include "runtime/host/image/module_image.h"
 
 using namespace tarsk;
 

@@ -13,7 +13,7 @@
 
 #include "compiler/codegen/line_table.h"
 #include "compiler/image/elf_to_image.h"
-#include "runtime/host/module_image.h"
+#include "runtime/host/image/module_image.h"
 
 extern char** environ;
 

@@ -10,7 +10,7 @@
 #include "compiler/codegen/compile_program.h"
 #include "compiler/driver/driver_commands.h"
 #include "runtime/host/debug_monitor.h"
-#include "runtime/host/image_runner.h"
+#include "runtime/host/image/image_runner.h"
 #include "runtime/host/registry.h"
 #include "runtime/host/resource.h"
 #include "runtime/host/system_paths.h"

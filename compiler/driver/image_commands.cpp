@@ -4,7 +4,7 @@
 #include "compiler/driver/driver_commands.h"
 #include "compiler/image/elf_to_image.h"
 #include "runtime/host/debug_monitor.h"
-#include "runtime/host/image_runner.h"
+#include "runtime/host/image/image_runner.h"
 #include "runtime/host/resource.h"
 #include "runtime/host/system_paths.h"
 

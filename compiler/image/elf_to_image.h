@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "runtime/host/module_image.h"
+#include "runtime/host/image/module_image.h"
 
 namespace tarsk {
 

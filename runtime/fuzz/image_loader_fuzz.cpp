@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <span>
 
-#include "runtime/host/module_image.h"
-#include "runtime/host/source_lines.h"
+#include "runtime/host/image/module_image.h"
+#include "runtime/host/image/source_lines.h"
 
 extern "C" void __deregister_frame(void* begin);
 extern "C" const void* _Unwind_Find_FDE(void* pc, void* bases);

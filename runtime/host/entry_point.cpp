@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "runtime/host/command_line.h"
-#include "runtime/host/image_runner.h"
+#include "runtime/host/image/image_runner.h"
 #include "runtime/host/message_box.h"
 #include "runtime/host/resource.h"
 #include "runtime/host/system_paths.h"

@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "runtime/host/runtime_error.h"
-#include "runtime/host/source_lines.h"
+#include "runtime/host/image/source_lines.h"
 
 namespace tarsk {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "runtime/host/debug_monitor.h"
 #include "runtime/host/message_box.h"
-#include "runtime/host/source_lines.h"
+#include "runtime/host/image/source_lines.h"
 
 namespace tarsk {
 namespace {

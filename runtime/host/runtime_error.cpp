@@ -1,7 +1,7 @@
 #include "runtime/host/runtime_error.h"
 
 #include "runtime/host/gx_host.h"
-#include "runtime/host/source_lines.h"
+#include "runtime/host/image/source_lines.h"
 
 namespace tarsk {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/host/library_lookup.h"
+#include "runtime/host/libraries/library_lookup.h"
 #include "runtime/host/registry.h"
 #include "runtime/host/runtime_error.h"
 #include "runtime/language/call_trampolines.h"

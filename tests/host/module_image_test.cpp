@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "runtime/host/module_image.h"
+#include "runtime/host/image/module_image.h"
 
 using namespace tarsk;
 

@@ -12,7 +12,7 @@
 #include <set>
 #include <sstream>
 
-#include "runtime/host/library_lookup.h"
+#include "runtime/host/libraries/library_lookup.h"
 #include "tests/support/process.h"
 
 namespace tarsk::test {

@@ -2,7 +2,7 @@
 #include <dlfcn.h>
 
 #include "runtime/host/gx_host.h"
-#include "runtime/host/library_lookup.h"
+#include "runtime/host/libraries/library_lookup.h"
 
 namespace tarsk {
 

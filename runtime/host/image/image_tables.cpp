@@ -1,6 +1,6 @@
 // Checks of a loaded image's unwind and line tables (the formats of .eh_frame and the
 // compiler's line marks), before the unwinder or a runtime error reads them.
-#include "runtime/host/image_tables.h"
+#include "runtime/host/image/image_tables.h"
 
 #include <cstring>
 #include <string_view>

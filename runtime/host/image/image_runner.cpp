@@ -1,9 +1,9 @@
-#include "runtime/host/image_runner.h"
+#include "runtime/host/image/image_runner.h"
 
 #include "runtime/host/message_box.h"
-#include "runtime/host/module_image.h"
+#include "runtime/host/image/module_image.h"
 #include "runtime/host/runtime_interface.h"
-#include "runtime/host/source_lines.h"
+#include "runtime/host/image/source_lines.h"
 
 extern "C" char __executable_start;  // the executable's first byte, its instance handle
 

@@ -1,4 +1,4 @@
-#include "runtime/host/source_lines.h"
+#include "runtime/host/image/source_lines.h"
 
 #include <unwind.h>
 

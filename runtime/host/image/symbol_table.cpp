@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "runtime/host/module_image.h"
+#include "runtime/host/image/module_image.h"
 #include "runtime/host/runtime_interface.h"
 
 namespace tarsk {

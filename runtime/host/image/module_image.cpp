@@ -1,11 +1,11 @@
-#include "runtime/host/module_image.h"
+#include "runtime/host/image/module_image.h"
 
 #include <sys/mman.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/host/image_tables.h"
+#include "runtime/host/image/image_tables.h"
 
 namespace tarsk {
 namespace {

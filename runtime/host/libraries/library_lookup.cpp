@@ -1,4 +1,4 @@
-#include "runtime/host/library_lookup.h"
+#include "runtime/host/libraries/library_lookup.h"
 
 #include <dlfcn.h>
 
