@@ -16,30 +16,22 @@
 #include "runtime/graphics/canvas/gx_canvas.h"
 #include "runtime/graphics/graphics_state.h"
 #include "tests/engine3d/engine3d_fixture.h"
-#include "tests/graphics/display_fixture.h"
+#include "tests/engine3d/scene_gl_fixture.h"
 
 namespace tarsk::test {
 
-class EntitiesGl : public DisplayTest {
+class EntitiesGl : public SceneGlTest {
 protected:
     void SetUp() override {
-        DisplayTest::SetUp();
-        if (HasFatalFailure()) return;
-        if (!display_->glDevice()) GTEST_SKIP() << "no GL context on this machine";
-        graphicsState().display = display_;
-        openScene3D(*display_);
-        selectBuffer(display_->backCanvas());
+        SceneGlTest::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
         debugChecks = true;
         folder_ = std::filesystem::temp_directory_path() / ("tarsk_entities_" + std::to_string(getpid()));
         std::filesystem::create_directories(folder_);
     }
     void TearDown() override {
         debugChecks = false;
-        closeScene3D();
-        for (auto release : graphicsState().beforeModeChange) release();
-        graphicsState().buffer = nullptr;
-        graphicsState().display = nullptr;
-        DisplayTest::TearDown();
+        SceneGlTest::TearDown();
         std::filesystem::remove_all(folder_);
     }
     World& world() { return *currentWorld(); }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/engine3d/engine3d_fixture.h"
+#include "tests/engine3d/scene_gl_fixture.h"
 #include "tests/graphics/display_fixture.h"
 #include "runtime/engine3d/mesh/brush_registry.h"
 #include "runtime/engine3d/render/camera.h"
@@ -296,24 +297,7 @@ namespace {
 
 // RenderWorld through the GL scene into the back buffer and into a texture, with 2D
 // pixels drawn before and after.
-class RenderWorldGl : public DisplayTest {
-protected:
-    void SetUp() override {
-        DisplayTest::SetUp();
-        if (HasFatalFailure()) return;
-        if (!display_->glDevice()) GTEST_SKIP() << "no GL context on this machine";
-        graphicsState().display = display_;
-        openScene3D(*display_);
-        selectBuffer(display_->backCanvas());
-    }
-    void TearDown() override {
-        closeScene3D();
-        for (auto release : graphicsState().beforeModeChange) release();
-        graphicsState().buffer = nullptr;
-        graphicsState().display = nullptr;
-        DisplayTest::TearDown();
-    }
-};
+class RenderWorldGl : public SceneGlTest {};
 
 TEST_F(RenderWorldGl, BackBufferAndTextureTargets) {
     gxCanvas* back = display_->backCanvas();
