@@ -6,10 +6,8 @@ cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 cmake -S . -B build/test -G Ninja -DTARSK_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/test -j"$(nproc)"
-export ASAN_OPTIONS="handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:allow_user_segv_handler=1:detect_leaks=0"
-# With detect_leaks=1, leaks are reported except those inside the system's GL driver
-# (tools/lsan.supp). It stays off while player programs still report a few blocks
-# (about 12 KB) allocated by a helper library that has unloaded.
+export ASAN_OPTIONS="handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:allow_user_segv_handler=1:detect_leaks=1"
+# Leaks are reported except those inside the system's GL stack (tools/lsan.supp).
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # A skipped test (no GL context or X server) fails the run: a machine that cannot run the

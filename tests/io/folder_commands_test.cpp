@@ -49,8 +49,9 @@ TEST_F(FolderCommands, TypesAndSizes) {
         {"z?.BIN", 0, 9},   {"*.none", 0, 0},
     };
     for (auto [file, type, size] : cases) {
-        if (std::string_view(file).find_first_of("*?") == std::string_view::npos)
+        if (std::string_view(file).find_first_of("*?") == std::string_view::npos) {
             EXPECT_EQ(_ffiletype(N(file)), type) << file;
+        }
         EXPECT_EQ(_ffilesize(N(file)), size) << file;
     }
 }

@@ -2,9 +2,13 @@
 
 #include <dlfcn.h>
 
+#include <link.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
+#include "runtime/host/libraries/library_pin.h"
 #include "runtime/host/system_paths.h"
 
 namespace tarsk {
@@ -17,6 +21,25 @@ std::string lowered(std::string text) {
 
 void addOnce(std::vector<std::string>& list, std::string item) {
     if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(std::move(item));
+}
+
+std::filesystem::path folderOf(const std::string& file) {
+    std::error_code error;
+    return std::filesystem::weakly_canonical(file, error).parent_path();
+}
+
+// Keeps the libraries that loading `library` brought in from other folders (the system's):
+// they keep process-wide state that is not made to be unloaded and loaded again. Libraries
+// beside it (our own helper libraries) unload with it, in the program's order.
+void keepSystemDependencies(void* library, const std::vector<std::string>& loadedBefore) {
+    link_map* map = nullptr;
+    if (dlinfo(library, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name) return;
+    std::filesystem::path home = folderOf(map->l_name);
+    std::vector<std::string> system;
+    for (const std::string& name : loadedObjects())
+        if (std::find(loadedBefore.begin(), loadedBefore.end(), name) == loadedBefore.end() && folderOf(name) != home)
+            system.push_back(name);
+    keepLoaded(system);
 }
 
 }  // namespace
@@ -55,8 +78,12 @@ std::vector<std::string> libraryCandidates(const std::string& name) {
 }
 
 void* openLibrary(const std::string& name) {
+    std::vector<std::string> loadedBefore = loadedObjects();
     for (const std::string& candidate : libraryCandidates(name)) {
-        if (void* handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) return handle;
+        if (void* handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+            keepSystemDependencies(handle, loadedBefore);
+            return handle;
+        }
     }
     return nullptr;
 }

@@ -11,7 +11,8 @@ namespace tarsk {
 // the system's search, then under "$tarskpath/userlibs/".
 std::vector<std::string> libraryCandidates(const std::string& name);
 
-// dlopen of the first candidate that loads; nullptr when none does.
+// dlopen of the first candidate that loads; nullptr when none does. The system libraries
+// it brings in stay loaded for the process's life.
 void* openLibrary(const std::string& name);
 
 }  // namespace tarsk
