@@ -2,6 +2,7 @@
 .lib "frame_floor.dll"
 FloorLoad%(file$)
 FloorDraw()
+FloorSave%(file$)
 FloorPasses%()
 FloorTriangles%()
 FloorFinish()

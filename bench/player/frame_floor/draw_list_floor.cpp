@@ -160,6 +160,8 @@ bool DrawListFloor::load(const std::string& path, std::string& error) {
 }
 
 void DrawListFloor::makeTarget(int32_t width, int32_t height) {
+    width_ = width;
+    height_ = height;
     glGenTextures(1, &colour_);
     glBindTexture(GL_TEXTURE_2D, colour_);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
@@ -255,6 +257,20 @@ void DrawListFloor::drawFrame() {
     size_t meshIndex = 0;
     for (const RecordedPass& pass : record_.passes) drawPass(pass, meshIndex);
     glFinish();
+}
+
+bool DrawListFloor::savePicture(const std::string& path) const {
+    if (!framebuffer_) return false;
+    std::vector<uint8_t> rgba(size_t(width_) * size_t(height_) * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    std::fprintf(file, "P6\n%d %d\n255\n", width_, height_);
+    for (size_t p = 0; p < rgba.size(); p += 4) std::fwrite(&rgba[p], 1, 3, file);
+    return std::fclose(file) == 0;
 }
 
 }  // namespace tarsk::bench

@@ -22,6 +22,8 @@ public:
     // Draws every pass into the floor's target and waits for GL to finish. Leaves the GL
     // state the runtime's 3D frame relies on as it found it.
     void drawFrame();
+    // The target's picture as a binary PPM file (top row first); false when it cannot be written.
+    bool savePicture(const std::string& path) const;
     int32_t passes() const { return int32_t(record_.passes.size()); }
     int32_t draws() const { return int32_t(record_.drawCount()); }
     int32_t triangles() const { return int32_t(record_.triangleCount()); }
@@ -41,6 +43,7 @@ private:
     DrawRecord record_;
     std::vector<Mesh> meshes_;  // one per draw, in drawing order
     std::vector<std::pair<uint32_t, uint32_t>> textures_;  // recorded id, GL texture
+    int32_t width_ = 0, height_ = 0;
     uint32_t white_ = 0, framebuffer_ = 0, colour_ = 0, depth_ = 0, program_ = 0;
     uint32_t samplers_[4] = {};
     int32_t worldView_ = -1, projection_ = -1, colourUniform_ = -1, vertexColours_ = -1;

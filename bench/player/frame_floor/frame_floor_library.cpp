@@ -31,6 +31,9 @@ FLOOR_EXPORT void FloorDraw() {
     if (floorList) floorList->drawFrame();
 }
 
+// The floor's last picture as a PPM file; 1 when written.
+FLOOR_EXPORT int32_t FloorSave(const char* file) { return floorList && file && floorList->savePicture(file) ? 1 : 0; }
+
 FLOOR_EXPORT int32_t FloorPasses() { return floorList ? floorList->passes() : 0; }
 FLOOR_EXPORT int32_t FloorTriangles() { return floorList ? floorList->triangles() : 0; }
 
