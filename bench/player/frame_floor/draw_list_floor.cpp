@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "runtime/graphics/gl/gl_api.h"
+#include "runtime/graphics/gl/gl_program.h"
 
 namespace tarsk::bench {
 
@@ -33,20 +34,6 @@ in vec4 vColour;
 out vec4 colour;
 void main() { colour = texture(uTexture, vCoords) * uColour * mix(vec4(1.0), vColour, uVertexColours); }
 )";
-
-GLuint compile(GLenum kind, const char* source) {
-    GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        std::fprintf(stderr, "frame floor: a shader does not compile: %s\n", log);
-    }
-    return shader;
-}
 
 // The GL state a 3D frame and the presenter take for granted, kept across a floor frame.
 struct SavedState {
@@ -112,7 +99,11 @@ bool DrawListFloor::load(const std::string& path, std::string& error) {
     }
     SavedState saved;
     makeTarget(record_.passes[0].width, record_.passes[0].height);
-    makeProgram();
+    std::string log;
+    if (!makeProgram(log)) {
+        error = "the floor's program does not build: " + log;
+        return false;
+    }
     // Textures with the levels and sampling the scene gave them.
     for (const RecordedTexture& t : record_.textures) {
         GLuint id;
@@ -174,14 +165,9 @@ void DrawListFloor::makeTarget(int32_t width, int32_t height) {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
 }
 
-void DrawListFloor::makeProgram() {
-    GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader), fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
-    program_ = glCreateProgram();
-    glAttachShader(program_, vs);
-    glAttachShader(program_, fs);
-    glLinkProgram(program_);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
+bool DrawListFloor::makeProgram(std::string& log) {
+    program_ = linkShaderProgram(kVertexShader, kFragmentShader, &log);
+    if (!program_) return false;
     worldView_ = glGetUniformLocation(program_, "uWorldView");
     projection_ = glGetUniformLocation(program_, "uProjection");
     colourUniform_ = glGetUniformLocation(program_, "uColour");
@@ -193,6 +179,7 @@ void DrawListFloor::makeProgram() {
         glSamplerParameteri(samplers_[i], GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         glSamplerParameteri(samplers_[i], GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     }
+    return true;
 }
 
 uint32_t DrawListFloor::textureOf(uint32_t recordedId) const {

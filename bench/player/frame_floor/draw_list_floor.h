@@ -35,7 +35,7 @@ private:
     };
     void release();
     void makeTarget(int32_t width, int32_t height);
-    void makeProgram();
+    bool makeProgram(std::string& log);
     uint32_t textureOf(uint32_t recordedId) const;
     void drawPass(const RecordedPass& pass, size_t& meshIndex);
     void applyDraw(const RecordedDraw& d);

@@ -3,6 +3,7 @@
 // which the runtime's 3D frames leave current.
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -39,5 +40,15 @@ FLOOR_EXPORT int32_t FloorTriangles() { return floorList ? floorList->triangles(
 
 // Waits until GL has drawn everything asked of it (the program's frame, timed like the floor's).
 FLOOR_EXPORT void FloorFinish() { glFinish(); }
+
+// The CPU time of all the process's threads (the GL driver's drawing threads among them), in
+// milliseconds since the first call: on a busy machine the steadier figure than the clock.
+FLOOR_EXPORT float FloorCpuMs() {
+    static timespec first{};
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    if (first.tv_sec == 0 && first.tv_nsec == 0) first = now;
+    return float(double(now.tv_sec - first.tv_sec) * 1e3 + double(now.tv_nsec - first.tv_nsec) / 1e6);
+}
 
 FLOOR_EXPORT void FloorFree() { floorList.reset(); }
