@@ -19,7 +19,15 @@ constexpr int32_t kMaxIndices = 3 * (1 << 24);
 struct Reader {
     FILE* file;
     std::string& error;
+    long size;  // of the whole file
     bool failed = false;
+
+    // Whether size more bytes are left: checked before anything is allocated for them.
+    bool left(size_t bytes) {
+        long at = std::ftell(file);
+        if (!failed && (at < 0 || size_t(size - at) < bytes)) fail("the file ends inside a record");
+        return !failed;
+    }
 
     bool bytes(void* out, size_t size) {
         if (failed) return false;
@@ -57,6 +65,7 @@ void readTexture(Reader& in, DrawRecord& record) {
         RecordedLevel level;
         level.width = in.count(kMaxSide, "texture width");
         level.height = in.count(kMaxSide, "texture height");
+        if (!in.left(size_t(level.width) * size_t(level.height) * 4)) break;
         level.argb.resize(size_t(level.width) * size_t(level.height));
         in.bytes(level.argb.data(), level.argb.size() * 4);
         t.levels.push_back(std::move(level));
@@ -87,10 +96,12 @@ void readDraw(Reader& in, const DrawRecord& record, RecordedDraw& d) {
         d.stages.push_back(s);
     }
     int32_t vertices = in.count(kMaxVertices, "vertex count");
+    if (!in.left(size_t(vertices) * kDrawRecordVertexBytes)) return;
     d.vertices.resize(size_t(vertices) * kDrawRecordVertexBytes);
     in.bytes(d.vertices.data(), d.vertices.size());
     int32_t indices = in.count(kMaxIndices, "index count");
     if (indices % 3) in.fail("an index count that is not whole triangles");
+    if (!in.left(size_t(indices) * 2)) return;
     d.indices.resize(size_t(indices));
     in.bytes(d.indices.data(), d.indices.size() * 2);
     for (uint16_t index : d.indices)
@@ -127,7 +138,10 @@ bool readDrawRecord(const std::string& path, DrawRecord& record, std::string& er
         error = "cannot open " + path;
         return false;
     }
-    Reader in{file.get(), error};
+    std::fseek(file.get(), 0, SEEK_END);
+    long size = std::ftell(file.get());
+    std::fseek(file.get(), 0, SEEK_SET);
+    Reader in{file.get(), error, size};
     char magic[8];
     if (std::fread(magic, 1, 8, file.get()) != 8 || std::memcmp(magic, kDrawRecordMagic, 8) != 0) {
         error = path + " is not a draw list";

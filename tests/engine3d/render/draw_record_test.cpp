@@ -139,6 +139,7 @@ TEST(DrawRecordReader, RefusesDamagedFiles) {
         {"unknown tag", writeWords({kRecordPass, 8, 8, 99}), "unknown record tag 99"},
         {"step before pass", writeWords({kRecordViewport, 0, 0, 8, 8}), "a step before the first pass"},
         {"huge texture", writeWords({kRecordTexture, 7, 0, 1, 100000, 1}), "texture width out of range: 100000"},
+        {"more pixels than the file", writeWords({kRecordTexture, 7, 0, 1, 16384, 16384}), "the file ends inside a record"},
         {"unknown texture", writeWords(drawWords(3, 5), true, {0, 1, 2}), "a draw samples texture 5 not recorded before it"},
         {"index past vertices", writeWords(drawWords(2, 0), true, {0, 1, 2}), "an index past the draw's vertices"},
         {"indices cut short", writeWords(drawWords(3, 0), true, {0, 1}), "the file ends inside a record"},
