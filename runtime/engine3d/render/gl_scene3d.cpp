@@ -251,6 +251,7 @@ bool GlScene3D::beginFrame(const std::vector<const LightRecord*>& lights) {
     touched_[2] = touched_[3] = INT32_MIN;
     inFrame_ = true;
     drawsFailed_ = false;
+    recorder_.beginPass(target_->width(), target_->height());
     return true;
 }
 
@@ -265,6 +266,7 @@ void GlScene3D::endFrame() {
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     endRender(*frameSurface_);
+    recorder_.endPass();
     if (touched_[0] < touched_[2] && touched_[1] < touched_[3])
         target_->touch({touched_[0], touched_[1], touched_[2], touched_[3]});
 }
@@ -273,6 +275,7 @@ void GlScene3D::setViewport(const Viewport& viewport) {
     viewport_ = viewport;
     glViewport(viewport.x, viewport.y, std::max(viewport.width, 0), std::max(viewport.height, 0));
     ++glCalls_;
+    if (inFrame_) recorder_.viewport(viewport.x, viewport.y, std::max(viewport.width, 0), std::max(viewport.height, 0));
     if (!target_) return;
     touched_[0] = std::min(touched_[0], std::max(viewport.x, 0));
     touched_[1] = std::min(touched_[1], std::max(viewport.y, 0));
@@ -300,6 +303,8 @@ void GlScene3D::clear(bool colour, bool z, const Rgb& rgb) {
         bits |= GL_DEPTH_BUFFER_BIT;
     }
     glClear(bits);
+    Rgb recorded = colour ? truncated(rgb) : Rgb{0, 0, 0};
+    recorder_.clear(colour, z, recorded.data());
     // The depth mask of the z mode in force.
     if (z && depthMaskState_ == 0) glDepthMask(GL_FALSE);
     enable(GL_SCISSOR_TEST, false);
@@ -540,6 +545,7 @@ void GlScene3D::bindStages() {
         // Uploads bind to the active unit: keep them off the units already set.
         glActiveTexture(GL_TEXTURE0 + 2 * kMaxTextureStages - 1);
         GLuint texture = textureFor(s);
+        stageTextures_[size_t(i)] = cube ? 0 : texture;
         glActiveTexture(GL_TEXTURE0 + (cube ? kMaxTextureStages + i : i));
         glBindTexture(cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, texture);
         glBindSampler(cube ? kMaxTextureStages + i : i,
@@ -660,6 +666,25 @@ void GlScene3D::drawTriangles(gxMesh& mesh, int32_t firstVertex, int32_t, int32_
     glDrawElementsBaseVertex(GL_TRIANGLES, triangleCount * 3, GL_UNSIGNED_SHORT,
                              reinterpret_cast<const void*>(std::size_t(firstTriangle) * gxMesh::kTriangleBytes), firstVertex);
     ++glCalls_;
+    if (recorder_.recording()) recorder_.draw(recordedState(), mesh, firstVertex, firstTriangle, triangleCount);
+}
+
+RecordedDraw GlScene3D::recordedState() const {
+    RecordedDraw d;
+    d.blend = std::max(blendState_, 0);
+    d.depthTest = zMode_ != 1;
+    d.depthWrite = zMode_ == 0;
+    d.cull = !(material_.fx & kFxNoCulling);
+    d.frontClockwise = cullFlip_;
+    d.vertexColours = !layerPass_ && (material_.fx & (kFxVertexColours | kFxEmissiveVertexColours));
+    toGl(math3d::compose(toCamera_, world_), d.worldView.data());
+    projectionToGl(projection_, d.projection.data());
+    if (!layerPass_) d.colour = {material_.colour[0], material_.colour[1], material_.colour[2], material_.alpha};
+    for (int32_t i = 0; i < resolvedCount_; ++i) {
+        const TextureStageState& s = *resolved_[size_t(i)].state;
+        d.stages.push_back({stageTextures_[size_t(i)], s.addressU == TextureAddress::kClamp, s.addressV == TextureAddress::kClamp});
+    }
+    return d;
 }
 
 }  // namespace tarsk

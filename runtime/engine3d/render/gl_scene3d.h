@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 
+#include "runtime/engine3d/render/draw_recorder.h"
 #include "runtime/engine3d/render/gx_scene3d.h"
 #include "runtime/engine3d/render/scene_shader.h"
 
@@ -85,6 +86,8 @@ private:
     void applyBlend();
     void applyCulling();
     void enable(uint32_t cap, bool on);
+    // The next draw's state as the draw list records it.
+    RecordedDraw recordedState() const;
     uint32_t textureFor(const TextureStageState& stage);
     uint32_t cubeTextureOf(gxCanvas& canvas);
 
@@ -94,6 +97,7 @@ private:
     std::map<SceneProgramKey, std::unique_ptr<Program>> programs_;  // null: failed to build
     Program* program_ = nullptr;  // in use since the last beginFrame
     std::array<ResolvedStage, kMaxTextureStages> resolved_{};
+    std::array<uint32_t, kMaxTextureStages> stageTextures_{};  // GL textures of the resolved stages
     int32_t resolvedCount_ = 0;
     Surface* frameSurface_ = nullptr;
     int32_t touched_[4] = {0, 0, 0, 0};  // left, top, right, bottom drawn this frame
@@ -143,6 +147,7 @@ private:
     uint32_t white_ = 0;
     std::map<gxCanvas*, std::unique_ptr<CubeCopy>> cubes_;
     int64_t glCalls_ = 0;
+    DrawRecorder recorder_;
 };
 
 }  // namespace tarsk
