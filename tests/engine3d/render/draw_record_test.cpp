@@ -42,6 +42,7 @@ TEST_F(DrawRecordGl, RecordsThePassesWhileTheVariableNamesAFile) {
         for (int x = 0; x < 4; ++x) canvas->pokePixelFast(x, y, 0xFF102030u);
     canvas->endAccess();
     _fentitytexture(blended, texture, 0, 0);
+    _ffreetexture(texture);  // the cube's brush keeps it
 
     std::string first = tempName("first.draws"), second = tempName("second.draws");
     setenv("TARSK_FRAME_RECORD", first.c_str(), 1);
