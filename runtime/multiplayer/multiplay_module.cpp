@@ -11,6 +11,7 @@
 #include "runtime/host/registry.h"
 #include "runtime/host/runtime_error.h"
 #include "runtime/language/strings.h"
+#include "runtime/multiplayer/discovery.h"
 #include "runtime/multiplayer/session.h"
 
 using tarsk::runtimeError;
@@ -22,6 +23,7 @@ namespace {
 
 constexpr uint16_t kDefaultSessionPort = 24780;
 constexpr int kJoinTimeoutMillis = 5000;
+constexpr int kDiscoveryMillis = 1000;
 constexpr size_t kInitialBufferSize = 1024;
 constexpr int32_t kJoined = 100, kLeft = 101, kBecameHost = 102, kSessionLost = 200;
 
@@ -57,6 +59,18 @@ uint16_t sessionPort() {
         if (*end == '\0' && port > 0 && port <= 65535) return uint16_t(port);
     }
     return kDefaultSessionPort;
+}
+
+// The host of the first session named `name` that answers on this machine's loopback
+// network.
+bool findSession(const std::string& name, Endpoint& host) {
+    for (auto& found : tarsk::multiplayer::findSessions({tarsk::multiplayer::kLoopbackBroadcast}, sessionPort(),
+                                                         kDiscoveryMillis)) {
+        if (found.name != name) continue;
+        host = found.host;
+        return true;
+    }
+    return false;
 }
 
 void requireNoGame() {
@@ -155,7 +169,9 @@ int32_t _fjoinnetgame(tbString* gameName, tbString* ipAddress) {
     requireNoGame();
     forgetPlayers();
     Endpoint host;
-    if (!tarsk::multiplayer::parseEndpoint(address, sessionPort(), host)) return 0;
+    bool located = address.empty() ? findSession(name, host)
+                                   : tarsk::multiplayer::parseEndpoint(address, sessionPort(), host);
+    if (!located) return 0;
     return openGame(Session::join(name, host, kJoinTimeoutMillis), 1);
 }
 

@@ -2,6 +2,8 @@
 // and host migration. Records that break the protocol drop the connection that sent them.
 #include "runtime/multiplayer/session.h"
 
+#include "runtime/multiplayer/discovery.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -43,6 +45,7 @@ std::unique_ptr<Session> Session::host(const std::string& name, uint16_t port) {
     std::unique_ptr<Session> session(new Session(name, port));
     if (!session->openListener(port)) return nullptr;
     session->self_ = session->hostPeer_ = session->highestPeer_ = 1;
+    session->responder_ = openResponder(port);  // without it the session is joined by address only
     session->start();
     return session;
 }
@@ -127,6 +130,7 @@ Session::~Session() {
         close(connection->socket);
     }
     for (int listener : listeners_) close(listener);
+    if (responder_ >= 0) close(responder_);
     for (int end : wakePipe_)
         if (end >= 0) close(end);
 }
@@ -143,6 +147,7 @@ void Session::run() {
     while (!stopping_) {
         entries.clear();
         entries.push_back({wakePipe_[0], POLLIN, 0});
+        entries.push_back({responder_, POLLIN, 0});  // ignored by poll while -1
         for (int listener : listeners_) entries.push_back({listener, POLLIN, 0});
         bool reading = queuedBytes_ < kQueuedBytesLimit;
         for (auto& connection : connections_)
@@ -161,13 +166,14 @@ void Session::run() {
             while (read(wakePipe_[0], drain, sizeof drain) > 0) {
             }
         }
+        if (entries[1].revents & POLLIN) answerQueries(responder_, name_, sessionPort_);
         size_t listenerCount = listeners_.size();
         for (size_t i = 0; i < listenerCount; ++i)
-            if (entries[1 + i].revents & POLLIN) acceptFrom(entries[1 + i].fd);
+            if (entries[2 + i].revents & POLLIN) acceptFrom(entries[2 + i].fd);
         // Connections accepted just now are not in `entries`; they are polled next turn.
-        for (size_t i = 0; i < entries.size() - 1 - listenerCount; ++i) {
+        for (size_t i = 0; i < entries.size() - 2 - listenerCount; ++i) {
             Connection& connection = *connections_[i];
-            short events = entries[1 + listenerCount + i].revents;
+            short events = entries[2 + listenerCount + i].revents;
             if (events & POLLOUT) flush(connection);
             if (events & (POLLIN | POLLHUP | POLLERR)) readFrom(connection);
         }
@@ -376,6 +382,7 @@ void Session::becomeHost() {
     queue({SessionEvent::Kind::BecameHost, 0, {}});
     broadcast(RecordKind::HostChanged, self_);
     if (ownPort_ != sessionPort_) openListener(sessionPort_);  // newcomers may find it there
+    if (responder_ < 0) responder_ = openResponder(sessionPort_);
 }
 
 void Session::queue(SessionEvent event) {

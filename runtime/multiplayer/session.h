@@ -2,7 +2,8 @@
 // sender's reliable messages arrive in order, and the host is only the machine that
 // admits newcomers and hands out peer ids. When the host leaves, the remaining machine
 // with the lowest peer id takes over. A thread per session does the network work and
-// queues what arrives; the program polls with nextEvent.
+// queues what arrives; the program polls with nextEvent. The host also answers discovery
+// queries at the session port (discovery.h).
 #pragma once
 
 #include <cstdint>
@@ -102,6 +103,7 @@ private:
     uint16_t sessionPort_;
     uint16_t ownPort_ = 0;
     std::vector<int> listeners_;
+    int responder_ = -1;  // answers discovery queries while this machine is host
     std::vector<std::unique_ptr<Connection>> connections_;
     std::map<int32_t, Player> players_;
     std::deque<SessionEvent> events_;

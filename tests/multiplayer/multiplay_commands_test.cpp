@@ -1,6 +1,7 @@
 // The multiplay commands in one process: game-state errors, player records, reports of
 // arrivals and departures, and a host that drops hostile connections and goes on.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "runtime/multiplayer/discovery.h"
 #include "runtime/multiplayer/session.h"
 #include "tarsk_commands.h"
 #include "tests/multiplayer/free_port.h"
@@ -146,6 +148,25 @@ TEST_F(Multiplay, HostDropsHostileConnectionsAndGoesOn) {
     ASSERT_NE(guest, nullptr);
     int32_t visitor = guest->createPlayer("Bob");
     EXPECT_EQ(nextReport(), "100 " + std::to_string(visitor) + " ");
+}
+
+TEST_F(Multiplay, SessionsAreFoundOnTheLoopbackNetworkAndJoinedWithoutAnAddress) {
+    auto hosted = Session::host("found", port_);
+    ASSERT_NE(hosted, nullptr);
+    int32_t player = hosted->createPlayer("Host");
+    int stray = socket(AF_INET, SOCK_DGRAM, 0);  // a stray datagram is not answered
+    sockaddr_in address{AF_INET, htons(port_), {htonl(0x7F000001)}, {}};
+    sendto(stray, "junk", 4, 0, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    close(stray);
+    for (uint32_t target : {multiplayer::kLoopbackBroadcast, 0x7F000001u}) {
+        auto found = multiplayer::findSessions({target}, port_, 1000);
+        ASSERT_EQ(found.size(), 1u) << target;
+        EXPECT_EQ(found[0].name, "found");
+        EXPECT_EQ(found[0].host.port, port_);
+    }
+    EXPECT_EQ(_fjoinnetgame(S("missing"), S("")), 0);
+    ASSERT_EQ(_fjoinnetgame(S("found"), S("")), 1);
+    EXPECT_EQ(nextReport(), "100 " + std::to_string(player) + " ");
 }
 
 }  // namespace
