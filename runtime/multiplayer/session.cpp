@@ -360,6 +360,12 @@ void Session::broadcast(RecordKind kind, int32_t argument, std::string_view data
     }
 }
 
+// Sends go straight to the sockets; the thread is woken only to finish what they left.
+void Session::wakeForBacklog() {
+    for (auto& connection : connections_)
+        if (connection->backlog()) return wake();
+}
+
 void Session::depart(Connection& connection) {
     if (!connection.peer) return;
     for (auto it = players_.begin(); it != players_.end();) {
@@ -388,6 +394,7 @@ void Session::becomeHost() {
 void Session::queue(SessionEvent event) {
     queuedBytes_ += event.data.size() + sizeof event;
     events_.push_back(std::move(event));
+    eventCount_.store(events_.size(), std::memory_order_release);
 }
 
 int32_t Session::createPlayer(const std::string& name) {
@@ -396,7 +403,7 @@ int32_t Session::createPlayer(const std::string& name) {
     int32_t id = (self_ << 16) | ++playerCounter_;
     players_[id] = {name, self_};
     broadcast(RecordKind::PlayerCreated, id, PayloadWriter().text(name).bytes());
-    wake();
+    wakeForBacklog();
     return id;
 }
 
@@ -406,7 +413,7 @@ void Session::destroyPlayer(int32_t id) {
     if (it == players_.end() || it->second.peer != self_) return;
     players_.erase(it);
     broadcast(RecordKind::PlayerDestroyed, id);
-    wake();
+    wakeForBacklog();
 }
 
 std::vector<PlayerEntry> Session::players() {
@@ -438,15 +445,25 @@ bool Session::send(std::string_view netMessage, int32_t from, int32_t to, bool r
         appendRecord(connection->outgoing, RecordKind::Message, reliable, netMessage);
         flush(*connection);
     }
-    wake();
+    wakeForBacklog();
     return true;
 }
 
 bool Session::nextEvent(SessionEvent& event) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
+    if (eventCount_.load(std::memory_order_acquire) == 0) {
+        // Reading here spares a waiting program the hand-over from the network thread.
+        if (!lock.try_lock()) return false;
+        if (queuedBytes_ < kQueuedBytesLimit)
+            for (auto& connection : connections_)
+                if (!connection->dead) readFrom(*connection);
+    } else {
+        lock.lock();
+    }
     if (events_.empty()) return false;
     event = std::move(events_.front());
     events_.pop_front();
+    eventCount_.store(events_.size(), std::memory_order_release);
     bool paused = queuedBytes_ >= kQueuedBytesLimit;
     queuedBytes_ -= event.data.size() + sizeof event;
     if (paused && queuedBytes_ < kQueuedBytesLimit) wake();

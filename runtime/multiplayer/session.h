@@ -6,6 +6,7 @@
 // queries at the session port (discovery.h).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -93,6 +94,7 @@ private:
     bool takePlayer(Connection& connection, int32_t id, std::string name);
     void sendPlayers(Connection& connection);
     void broadcast(RecordKind kind, int32_t argument, std::string_view data = {});
+    void wakeForBacklog();
     void depart(Connection& connection);
     void becomeHost();
     void queue(SessionEvent event);
@@ -107,6 +109,7 @@ private:
     std::vector<std::unique_ptr<Connection>> connections_;
     std::map<int32_t, Player> players_;
     std::deque<SessionEvent> events_;
+    std::atomic<size_t> eventCount_{0};  // lets a polling program find nothing without the lock
     size_t queuedBytes_ = 0;
     int32_t self_ = 0, hostPeer_ = 0, highestPeer_ = 0;
     int32_t playerCounter_ = 0;
