@@ -20,28 +20,9 @@ constexpr char kQuery[4] = {'T', 'S', 'Q', '1'};
 constexpr char kAnswer[4] = {'T', 'S', 'A', '1'};
 constexpr size_t kLongestName = 1024;
 
-sockaddr_in udpAddress(uint32_t address, uint16_t port) {
-    sockaddr_in result{};
-    result.sin_family = AF_INET;
-    result.sin_addr.s_addr = htonl(address);
-    result.sin_port = htons(port);
-    return result;
-}
-
 }  // namespace
 
-int openResponder(uint16_t port) {
-    int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (socket < 0) return -1;
-    int on = 1;
-    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address = udpAddress(INADDR_ANY, port);
-    if (bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(socket);
-        return -1;
-    }
-    return socket;
-}
+int openResponder(uint16_t port) { return boundSocket(SOCK_DGRAM, port); }
 
 void answerQueries(int responder, const std::string& sessionName, uint16_t sessionPort) {
     char query[64];
@@ -64,14 +45,14 @@ std::vector<FoundSession> findSessions(const std::vector<uint32_t>& addresses, u
     int on = 1;
     setsockopt(socket, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
     for (uint32_t address : addresses) {
-        sockaddr_in target = udpAddress(address, port);
+        sockaddr_in target = socketAddress(address, port);
         sendto(socket, kQuery, sizeof kQuery, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&target), sizeof target);
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMillis);
     for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        int left = remainingMillis(deadline);
         pollfd entry{socket, POLLIN, 0};
-        if (left.count() <= 0 || poll(&entry, 1, int(left.count())) != 1) break;
+        if (left == 0 || poll(&entry, 1, left) != 1) break;
         char answer[sizeof kAnswer + 8 + kLongestName];
         sockaddr_in from{};
         socklen_t length = sizeof from;

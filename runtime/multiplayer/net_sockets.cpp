@@ -15,8 +15,6 @@
 #include <cstdlib>
 
 namespace tarsk::multiplayer {
-namespace {
-
 sockaddr_in socketAddress(uint32_t address, uint16_t port) {
     sockaddr_in result{};
     result.sin_family = AF_INET;
@@ -30,15 +28,22 @@ int remainingMillis(std::chrono::steady_clock::time_point deadline) {
     return left.count() > 0 ? int(left.count()) : 0;
 }
 
-}  // namespace
-
-int listenOn(uint16_t port) {
-    int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+int boundSocket(int type, uint16_t port) {
+    int socket = ::socket(AF_INET, type | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (socket < 0) return -1;
     int reuse = 1;
     setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     sockaddr_in address = socketAddress(INADDR_ANY, port);
-    if (bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(socket, 16) != 0) {
+    if (bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(socket);
+        return -1;
+    }
+    return socket;
+}
+
+int listenOn(uint16_t port) {
+    int socket = boundSocket(SOCK_STREAM, port);
+    if (socket >= 0 && listen(socket, 16) != 0) {
         close(socket);
         return -1;
     }

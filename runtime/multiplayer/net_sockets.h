@@ -2,6 +2,9 @@
 // reads with a deadline, and host names with an optional ":port".
 #pragma once
 
+#include <netinet/in.h>
+
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -12,6 +15,12 @@ struct Endpoint {
     uint16_t port = 0;
 };
 
+// The IPv4 socket address of `address` (host byte order) and `port`.
+sockaddr_in socketAddress(uint32_t address, uint16_t port);
+// A non-blocking socket of `type` bound to every address at `port`, address reuse on; or -1.
+int boundSocket(int type, uint16_t port);
+// Milliseconds left until the deadline, 0 once it has passed.
+int remainingMillis(std::chrono::steady_clock::time_point deadline);
 // A non-blocking listening socket on every address at `port` (0: any free port), or -1.
 int listenOn(uint16_t port);
 // The port a socket is bound to.
