@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <random>
 #include <thread>
 
 #include "runtime/multiplayer/discovery.h"
@@ -135,11 +136,19 @@ TEST_F(Multiplay, HostDropsHostileConnectionsAndGoesOn) {
     appendRecord(spoofedPlayers, RecordKind::Hello, 1, multiplayer::PayloadWriter().text("game").int32(9).bytes());
     appendRecord(spoofedPlayers, RecordKind::PlayerCreated, 1 << 16, multiplayer::PayloadWriter().text("x").bytes());
     std::string truncated = messageFirst.substr(0, 5);
-    for (const std::string& hostile : {unknownKind, huge, messageFirst, helloCountingTooMuch, spoofedPlayers, truncated}) {
+    std::vector<std::string> streams = {unknownKind, huge, messageFirst, helloCountingTooMuch, spoofedPlayers, truncated};
+    std::mt19937 random(9);
+    for (int i = 0; i < 40; ++i) {  // random streams, mostly starting as a greeting would
+        std::string bytes(random() % 200, '\0');
+        for (char& byte : bytes) byte = char(random());
+        if (!bytes.empty() && i % 2) bytes[0] = char(RecordKind::Hello);
+        streams.push_back(bytes);
+    }
+    for (const std::string& hostile : streams) {
         int socket = multiplayer::connectTo(host(), kWaitMillis);
         ASSERT_GE(socket, 0);
         ASSERT_TRUE(multiplayer::writeAll(socket, hostile, kWaitMillis));
-        if (hostile == truncated) shutdown(socket, SHUT_WR);
+        shutdown(socket, SHUT_WR);  // a record cut short ends with the stream
         EXPECT_TRUE(closedByPeer(socket)) << hostile.size();
         close(socket);
     }
