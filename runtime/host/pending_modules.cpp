@@ -9,7 +9,6 @@ namespace tarsk {
     bool name##_create() { return true; } \
     void name##_destroy() {}
 TARSK_PENDING_MODULE(audio)
-TARSK_PENDING_MODULE(multiplay)
 #undef TARSK_PENDING_MODULE
 
 }  // namespace tarsk

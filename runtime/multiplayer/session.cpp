@@ -1,0 +1,478 @@
+// The session engine (see session.h): greeting, player lists, message routing, departures
+// and host migration. Records that break the protocol drop the connection that sent them.
+#include "runtime/multiplayer/session.h"
+
+#include "runtime/multiplayer/discovery.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
+namespace tarsk::multiplayer {
+namespace {
+
+constexpr int32_t kProtocolVersion = 1;
+constexpr int32_t kMaxPeer = 0x7FFF;      // player ids are peer << 16 | counter
+constexpr int32_t kMaxPlayerCounter = 0xFFFF;
+constexpr size_t kReliableBacklog = 64u << 20;   // beyond it reliable sends are refused
+constexpr size_t kUnreliableBacklog = 256u << 10;  // beyond it unreliable ones are dropped
+constexpr size_t kQueuedBytesLimit = 64u << 20;  // beyond it reading pauses
+constexpr int kLeaveFlushMillis = 2000;
+
+int32_t ownerOf(int32_t player) { return player >> 16; }
+
+}  // namespace
+
+Session::Session(std::string name, uint16_t sessionPort) : name_(std::move(name)), sessionPort_(sessionPort) {}
+
+bool Session::openListener(uint16_t port) {
+    int listener = listenOn(port);
+    if (listener < 0) return false;
+    listeners_.push_back(listener);
+    if (!ownPort_) ownPort_ = boundPort(listener);
+    return true;
+}
+
+std::unique_ptr<Session> Session::host(const std::string& name, uint16_t port) {
+    std::unique_ptr<Session> session(new Session(name, port));
+    if (!session->openListener(port)) return nullptr;
+    session->self_ = session->hostPeer_ = session->highestPeer_ = 1;
+    session->responder_ = openResponder(port);  // without it the session is joined by address only
+    session->start();
+    return session;
+}
+
+std::unique_ptr<Session> Session::join(const std::string& name, Endpoint host, int timeoutMillis) {
+    std::unique_ptr<Session> session(new Session(name, host.port));
+    if (!session->openListener(0)) return nullptr;
+    auto connection = std::make_unique<Connection>();
+    connection->socket = connectTo(host, timeoutMillis);
+    if (connection->socket < 0) return nullptr;
+    connection->address = host.address;
+    session->connections_.push_back(std::move(connection));
+    Connection& hostConnection = *session->connections_.back();
+    std::string hello;
+    appendRecord(hello, RecordKind::Hello, kProtocolVersion,
+                 PayloadWriter().text(name).int32(session->ownPort_).bytes());
+    if (!writeAll(hostConnection.socket, hello, timeoutMillis)) return nullptr;
+    std::string received;
+    Record record;
+    for (;;) {
+        RecordReader::Status status = hostConnection.reader.next(record);
+        if (status == RecordReader::Status::Ready) break;
+        if (status == RecordReader::Status::Malformed) return nullptr;
+        received.clear();
+        if (!readSome(hostConnection.socket, received, timeoutMillis)) return nullptr;
+        hostConnection.reader.feed(received.data(), received.size());
+    }
+    if (record.kind != RecordKind::Welcome || !session->welcomeFrom(hostConnection, record, timeoutMillis))
+        return nullptr;
+    session->start();
+    return session;
+}
+
+// Takes in the peer id and the other machines the host listed, and introduces this
+// machine to each of them.
+bool Session::welcomeFrom(Connection& host, const Record& welcome, int timeoutMillis) {
+    PayloadReader payload(welcome.data);
+    int32_t hostPeer, count;
+    if (welcome.argument < 1 || welcome.argument > kMaxPeer || !payload.int32(hostPeer) || hostPeer < 1 ||
+        hostPeer > kMaxPeer || hostPeer == welcome.argument || !payload.count(count, 12))
+        return false;
+    self_ = welcome.argument;
+    host.peer = hostPeer_ = hostPeer;
+    highestPeer_ = std::max(self_, hostPeer);
+    std::string introduce;
+    appendRecord(introduce, RecordKind::Introduce, self_, PayloadWriter().int32(ownPort_).bytes());
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t peer, address, port;
+        payload.int32(peer);
+        payload.int32(address);
+        payload.int32(port);
+        if (peer < 1 || peer > kMaxPeer || peer == self_ || port < 1 || port > 65535) return false;
+        highestPeer_ = std::max(highestPeer_, peer);
+        int socket = connectTo({uint32_t(address), uint16_t(port)}, timeoutMillis);
+        if (socket < 0) continue;  // that machine is leaving: its departure is never seen here
+        auto connection = std::make_unique<Connection>();
+        connection->socket = socket;
+        connection->peer = peer;
+        connection->address = uint32_t(address);
+        connection->listenPort = port;
+        connection->outgoing = introduce;
+        connections_.push_back(std::move(connection));
+    }
+    return payload.atEnd();
+}
+
+void Session::start() {
+    if (pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe_[0] = wakePipe_[1] = -1;
+    thread_ = std::thread([this] { run(); });
+}
+
+Session::~Session() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake();
+    if (thread_.joinable()) thread_.join();
+    for (auto& connection : connections_) {
+        if (!connection->dead && connection->backlog())
+            writeAll(connection->socket, connection->outgoing.substr(connection->sent), kLeaveFlushMillis);
+        close(connection->socket);
+    }
+    for (int listener : listeners_) close(listener);
+    if (responder_ >= 0) close(responder_);
+    for (int end : wakePipe_)
+        if (end >= 0) close(end);
+}
+
+void Session::wake() {
+    char byte = 1;
+    if (wakePipe_[1] >= 0) (void)!write(wakePipe_[1], &byte, 1);
+}
+
+void Session::run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    std::vector<pollfd> entries;
+    for (auto& connection : connections_) processReceived(*connection);  // what came with the welcome
+    while (!stopping_) {
+        entries.clear();
+        entries.push_back({wakePipe_[0], POLLIN, 0});
+        entries.push_back({responder_, POLLIN, 0});  // ignored by poll while -1
+        for (int listener : listeners_) entries.push_back({listener, POLLIN, 0});
+        bool reading = queuedBytes_ < kQueuedBytesLimit;
+        for (auto& connection : connections_)
+            entries.push_back({connection->socket,
+                               short((reading ? POLLIN : 0) | (connection->backlog() ? POLLOUT : 0)), 0});
+        lock.unlock();
+        int ready = poll(entries.data(), entries.size(), -1);
+        lock.lock();
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            queue({SessionEvent::Kind::Lost, 0, {}});
+            return;
+        }
+        if (entries[0].revents) {
+            char drain[64];
+            while (read(wakePipe_[0], drain, sizeof drain) > 0) {
+            }
+        }
+        if (entries[1].revents & POLLIN) answerQueries(responder_, name_, sessionPort_);
+        size_t listenerCount = listeners_.size();
+        for (size_t i = 0; i < listenerCount; ++i)
+            if (entries[2 + i].revents & POLLIN) acceptFrom(entries[2 + i].fd);
+        // Connections accepted just now are not in `entries`; they are polled next turn.
+        for (size_t i = 0; i < entries.size() - 2 - listenerCount; ++i) {
+            Connection& connection = *connections_[i];
+            short events = entries[2 + listenerCount + i].revents;
+            if (events & POLLOUT) flush(connection);
+            if (events & (POLLIN | POLLHUP | POLLERR)) readFrom(connection);
+        }
+        for (size_t i = 0; i < connections_.size();) {
+            Connection& connection = *connections_[i];
+            if (connection.closeWhenSent && !connection.backlog()) connection.dead = true;
+            if (!connection.dead) {
+                ++i;
+                continue;
+            }
+            std::unique_ptr<Connection> gone = std::move(connections_[i]);
+            connections_.erase(connections_.begin() + std::ptrdiff_t(i));
+            close(gone->socket);
+            depart(*gone);
+        }
+    }
+}
+
+void Session::acceptFrom(int listener) {
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    int socket = accept4(listener, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (socket < 0) return;
+    int noDelay = 1;
+    setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+    auto connection = std::make_unique<Connection>();
+    connection->socket = socket;
+    connection->address = ntohl(peer.sin_addr.s_addr);
+    connections_.push_back(std::move(connection));
+}
+
+void Session::flush(Connection& connection) {
+    while (connection.backlog() && !connection.dead) {
+        ssize_t sent = ::send(connection.socket, connection.outgoing.data() + connection.sent, connection.backlog(),
+                              MSG_NOSIGNAL);
+        if (sent > 0) {
+            connection.sent += size_t(sent);
+        } else {
+            if (sent < 0 && errno != EAGAIN && errno != EINTR) connection.dead = true;
+            break;
+        }
+    }
+    if (!connection.backlog()) {
+        connection.outgoing.clear();
+        connection.sent = 0;
+    } else if (connection.sent > (1u << 20)) {
+        connection.outgoing.erase(0, connection.sent);
+        connection.sent = 0;
+    }
+}
+
+void Session::readFrom(Connection& connection) {
+    char block[65536];
+    ssize_t got = recv(connection.socket, block, sizeof block, 0);
+    if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
+        connection.dead = true;
+        return;
+    }
+    if (got < 0) return;
+    connection.reader.feed(block, size_t(got));
+    processReceived(connection);
+}
+
+void Session::processReceived(Connection& connection) {
+    Record record;
+    while (!connection.dead) {
+        RecordReader::Status status = connection.reader.next(record);
+        if (status == RecordReader::Status::NeedMore) break;
+        if (status == RecordReader::Status::Malformed) {
+            connection.dead = true;
+            break;
+        }
+        process(connection, record);
+    }
+}
+
+void Session::process(Connection& connection, Record& record) {
+    bool sound = connection.peer ? processFromPeer(connection, record) : processGreeting(connection, record);
+    if (!sound) connection.dead = true;
+}
+
+bool Session::processGreeting(Connection& connection, Record& record) {
+    PayloadReader payload(record.data);
+    if (record.kind == RecordKind::Hello) {
+        std::string name;
+        int32_t port;
+        if (!payload.text(name) || !payload.int32(port) || !payload.atEnd() || port < 1 || port > 65535) return false;
+        if (record.argument != kProtocolVersion || self_ != hostPeer_ || name != name_ || highestPeer_ >= kMaxPeer) {
+            appendRecord(connection.outgoing, RecordKind::Refused, 0);
+            connection.closeWhenSent = true;
+            flush(connection);
+            return true;
+        }
+        PayloadWriter welcome;
+        welcome.int32(self_);
+        int32_t others = 0;
+        for (auto& other : connections_) others += other->peer != 0;
+        welcome.int32(others);
+        for (auto& other : connections_)
+            if (other->peer) welcome.int32(other->peer).int32(int32_t(other->address)).int32(other->listenPort);
+        connection.peer = ++highestPeer_;
+        connection.listenPort = port;
+        appendRecord(connection.outgoing, RecordKind::Welcome, connection.peer, welcome.bytes());
+    } else if (record.kind == RecordKind::Introduce) {
+        int32_t port;
+        if (!payload.int32(port) || !payload.atEnd() || port < 1 || port > 65535) return false;
+        int32_t peer = record.argument;
+        if (peer < 1 || peer > kMaxPeer || peer == self_) return false;
+        for (auto& other : connections_)
+            if (other->peer == peer) return false;
+        connection.peer = peer;
+        connection.listenPort = port;
+        highestPeer_ = std::max(highestPeer_, peer);
+    } else {
+        return false;
+    }
+    sendPlayers(connection);
+    flush(connection);
+    return true;
+}
+
+bool Session::processFromPeer(Connection& connection, Record& record) {
+    PayloadReader payload(record.data);
+    switch (record.kind) {
+    case RecordKind::Players: {
+        int32_t count;
+        if (!payload.count(count, 8)) return false;
+        for (int32_t i = 0; i < count; ++i) {
+            int32_t id;
+            std::string name;
+            if (!payload.int32(id) || !payload.text(name) || !takePlayer(connection, id, std::move(name)))
+                return false;
+        }
+        return payload.atEnd();
+    }
+    case RecordKind::PlayerCreated: {
+        std::string name;
+        return payload.text(name) && payload.atEnd() && takePlayer(connection, record.argument, std::move(name));
+    }
+    case RecordKind::PlayerDestroyed: {
+        if (ownerOf(record.argument) != connection.peer || !record.data.empty()) return false;
+        if (players_.erase(record.argument)) queue({SessionEvent::Kind::PlayerDestroyed, record.argument, {}});
+        return true;
+    }
+    case RecordKind::Message: {
+        if (record.data.size() < 9 || ownerOf(getInt32(record.data.data())) != connection.peer) return false;
+        queue({SessionEvent::Kind::Message, 0, std::move(record.data)});
+        return true;
+    }
+    case RecordKind::HostChanged: {
+        if (record.argument != connection.peer || !record.data.empty()) return false;
+        hostPeer_ = record.argument;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// A player of the connection's machine: its id must be one that machine hands out.
+bool Session::takePlayer(Connection& connection, int32_t id, std::string name) {
+    if (id <= 0 || ownerOf(id) != connection.peer) return false;
+    if (players_.count(id)) return true;
+    players_[id] = {name, connection.peer};
+    queue({SessionEvent::Kind::PlayerCreated, id, std::move(name)});
+    return true;
+}
+
+void Session::sendPlayers(Connection& connection) {
+    PayloadWriter list;
+    int32_t own = 0;
+    for (auto& [id, player] : players_) own += player.peer == self_;
+    list.int32(own);
+    for (auto& [id, player] : players_)
+        if (player.peer == self_) list.int32(id).text(player.name);
+    appendRecord(connection.outgoing, RecordKind::Players, 0, list.bytes());
+}
+
+void Session::broadcast(RecordKind kind, int32_t argument, std::string_view data) {
+    for (auto& connection : connections_) {
+        if (!connection->peer || connection->dead) continue;
+        appendRecord(connection->outgoing, kind, argument, data);
+        flush(*connection);
+    }
+}
+
+// Sends go straight to the sockets; the thread is woken only to finish what they left.
+void Session::wakeForBacklog() {
+    for (auto& connection : connections_)
+        if (connection->backlog()) return wake();
+}
+
+void Session::depart(Connection& connection) {
+    if (!connection.peer) return;
+    for (auto it = players_.begin(); it != players_.end();) {
+        if (it->second.peer != connection.peer) {
+            ++it;
+            continue;
+        }
+        queue({SessionEvent::Kind::PlayerDestroyed, it->first, {}});
+        it = players_.erase(it);
+    }
+    if (connection.peer != hostPeer_) return;
+    int32_t next = self_;
+    for (auto& other : connections_)
+        if (other->peer && !other->dead) next = std::min(next, other->peer);
+    hostPeer_ = next;
+    if (next == self_) becomeHost();
+}
+
+void Session::becomeHost() {
+    queue({SessionEvent::Kind::BecameHost, 0, {}});
+    broadcast(RecordKind::HostChanged, self_);
+    if (ownPort_ != sessionPort_) openListener(sessionPort_);  // newcomers may find it there
+    if (responder_ < 0) responder_ = openResponder(sessionPort_);
+}
+
+void Session::queue(SessionEvent event) {
+    queuedBytes_ += event.data.size() + sizeof event;
+    events_.push_back(std::move(event));
+    eventCount_.store(events_.size(), std::memory_order_release);
+}
+
+int32_t Session::createPlayer(const std::string& name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (playerCounter_ >= kMaxPlayerCounter) return 0;
+    int32_t id = (self_ << 16) | ++playerCounter_;
+    players_[id] = {name, self_};
+    broadcast(RecordKind::PlayerCreated, id, PayloadWriter().text(name).bytes());
+    wakeForBacklog();
+    return id;
+}
+
+void Session::destroyPlayer(int32_t id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = players_.find(id);
+    if (it == players_.end() || it->second.peer != self_) return;
+    players_.erase(it);
+    broadcast(RecordKind::PlayerDestroyed, id);
+    wakeForBacklog();
+}
+
+std::vector<PlayerEntry> Session::players() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<PlayerEntry> all;
+    for (auto& [id, player] : players_) all.push_back({id, player.name});
+    return all;
+}
+
+bool Session::send(std::string_view netMessage, int32_t from, int32_t to, bool reliable) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto sender = players_.find(from);
+    if (sender == players_.end() || sender->second.peer != self_ || netMessage.size() > kMaxRecordData) return false;
+    int32_t targetPeer = 0;
+    if (to != 0) {
+        auto receiver = players_.find(to);
+        if (receiver == players_.end()) return false;
+        targetPeer = receiver->second.peer;
+        if (targetPeer == self_) return true;  // a message between players of one machine is not returned
+    }
+    std::vector<Connection*> targets;
+    for (auto& connection : connections_) {
+        if (!connection->peer || connection->dead || (targetPeer && connection->peer != targetPeer)) continue;
+        if (reliable && connection->backlog() > kReliableBacklog) return false;
+        if (!reliable && connection->backlog() > kUnreliableBacklog) continue;
+        targets.push_back(connection.get());
+    }
+    for (Connection* connection : targets) {
+        appendRecord(connection->outgoing, RecordKind::Message, reliable, netMessage);
+        flush(*connection);
+    }
+    wakeForBacklog();
+    return true;
+}
+
+bool Session::nextEvent(SessionEvent& event) {
+    std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
+    if (eventCount_.load(std::memory_order_acquire) == 0) {
+        // Reading here spares a waiting program the hand-over from the network thread.
+        if (!lock.try_lock()) return false;
+        if (queuedBytes_ < kQueuedBytesLimit)
+            for (auto& connection : connections_)
+                if (!connection->dead) readFrom(*connection);
+    } else {
+        lock.lock();
+    }
+    if (events_.empty()) return false;
+    event = std::move(events_.front());
+    events_.pop_front();
+    eventCount_.store(events_.size(), std::memory_order_release);
+    bool paused = queuedBytes_ >= kQueuedBytesLimit;
+    queuedBytes_ -= event.data.size() + sizeof event;
+    if (paused && queuedBytes_ < kQueuedBytesLimit) wake();
+    return true;
+}
+
+bool Session::isHost() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return self_ == hostPeer_;
+}
+
+}  // namespace tarsk::multiplayer

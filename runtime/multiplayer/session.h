@@ -1,0 +1,121 @@
+// A multiplayer session over TCP: every machine connects to every other one, so each
+// sender's reliable messages arrive in order, and the host is only the machine that
+// admits newcomers and hands out peer ids. When the host leaves, the remaining machine
+// with the lowest peer id takes over. A thread per session does the network work and
+// queues what arrives; the program polls with nextEvent. The host also answers discovery
+// queries at the session port (discovery.h).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "runtime/multiplayer/net_sockets.h"
+#include "runtime/multiplayer/wire_record.h"
+
+namespace tarsk::multiplayer {
+
+struct SessionEvent {
+    enum class Kind { Message, PlayerCreated, PlayerDestroyed, BecameHost, Lost };
+    Kind kind = Kind::Message;
+    int32_t player = 0;  // PlayerCreated, PlayerDestroyed
+    std::string data;    // Message: the net message; PlayerCreated: the name
+};
+
+struct PlayerEntry {
+    int32_t id;
+    std::string name;
+};
+
+class Session {
+public:
+    // A new session named `name` admitting machines at `port`; null when the port is taken.
+    static std::unique_ptr<Session> host(const std::string& name, uint16_t port);
+    // Joins the session named exactly `name` whose host is at `host`; null when there is
+    // none or no answer came within timeoutMillis.
+    static std::unique_ptr<Session> join(const std::string& name, Endpoint host, int timeoutMillis);
+    // Leaves the session: what is queued for sending is flushed (within a bound) first.
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // A new player of this machine; 0 when this machine has no ids left.
+    int32_t createPlayer(const std::string& name);
+    void destroyPlayer(int32_t id);
+    // Every player in the session, this machine's included.
+    std::vector<PlayerEntry> players();
+    // Sends a net message from a player of this machine to player `to` (0: all). Reliable
+    // messages arrive once and in order; unreliable ones are dropped when the connection
+    // is backed up. False when refused (unknown players, too long, backlog full).
+    bool send(std::string_view netMessage, int32_t from, int32_t to, bool reliable);
+    // Takes the next thing that happened; false when nothing is queued.
+    bool nextEvent(SessionEvent& event);
+    bool isHost();
+    // The port this machine's session listener is on (the session port for the host).
+    uint16_t listeningPort() const { return ownPort_; }
+
+private:
+    struct Connection {
+        int socket = -1;
+        int32_t peer = 0;  // 0 until the peer said who it is
+        uint32_t address = 0;
+        int32_t listenPort = 0;
+        RecordReader reader;
+        std::string outgoing;
+        size_t sent = 0;
+        bool closeWhenSent = false;
+        bool dead = false;
+        size_t backlog() const { return outgoing.size() - sent; }
+    };
+    struct Player {
+        std::string name;
+        int32_t peer;
+    };
+
+    Session(std::string name, uint16_t sessionPort);
+    bool openListener(uint16_t port);
+    void start();
+    void run();
+    void wake();
+    void acceptFrom(int listener);
+    void readFrom(Connection& connection);
+    void processReceived(Connection& connection);
+    void flush(Connection& connection);
+    void process(Connection& connection, Record& record);
+    bool processGreeting(Connection& connection, Record& record);
+    bool processFromPeer(Connection& connection, Record& record);
+    bool takePlayer(Connection& connection, int32_t id, std::string name);
+    void sendPlayers(Connection& connection);
+    void broadcast(RecordKind kind, int32_t argument, std::string_view data = {});
+    void wakeForBacklog();
+    void depart(Connection& connection);
+    void becomeHost();
+    void queue(SessionEvent event);
+    bool welcomeFrom(Connection& host, const Record& welcome, int timeoutMillis);
+
+    std::mutex mutex_;
+    std::string name_;
+    uint16_t sessionPort_;
+    uint16_t ownPort_ = 0;
+    std::vector<int> listeners_;
+    int responder_ = -1;  // answers discovery queries while this machine is host
+    std::vector<std::unique_ptr<Connection>> connections_;
+    std::map<int32_t, Player> players_;
+    std::deque<SessionEvent> events_;
+    std::atomic<size_t> eventCount_{0};  // lets a polling program find nothing without the lock
+    size_t queuedBytes_ = 0;
+    int32_t self_ = 0, hostPeer_ = 0, highestPeer_ = 0;
+    int32_t playerCounter_ = 0;
+    int wakePipe_[2] = {-1, -1};
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+}  // namespace tarsk::multiplayer
