@@ -6,6 +6,8 @@
 #include "runtime/graphics/graphics_state.h"
 #include "runtime/graphics/canvas/gx_canvas.h"
 #include "runtime/graphics/display/gx_display.h"
+#include "runtime/graphics/images/gx_image.h"
+#include "runtime/graphics/images/image_commands.h"
 #include "runtime/graphics/text/text_commands.h"
 #include "runtime/host/gx_host.h"
 #include "runtime/host/registry.h"
@@ -100,6 +102,16 @@ float gammaOf(int32_t index, int channel) {
 namespace tarsk {
 
 GraphicsState& graphicsState() { return state; }
+
+gxDisplay& openDisplay() {
+    if (!state.display) runtimeError("No graphics mode is open");
+    return *state.display;
+}
+
+gxCanvas& currentBuffer() {
+    if (!state.buffer) runtimeError("No graphics mode is open");
+    return *state.buffer;
+}
 
 void selectBuffer(gxCanvas* canvas) {
     state.buffer = canvas;
@@ -219,6 +231,12 @@ void graphics_link(Registrar add) {
     ADD("ShowPointer", _fshowpointer);
     ADD("HidePointer", _fhidepointer);
     drawing_link(add);
+    image_loading_link(add);
+    image_lifecycle_link(add);
+    image_drawing_link(add);
+    image_handles_link(add);
+    image_transforms_link(add);
+    image_collisions_link(add);
     text_link(add);
 }
 #undef ADD
@@ -228,6 +246,7 @@ bool graphics_create() {
     if (!host) return false;
     state = GraphicsState{};
     state.host = new GraphicsHost(*host);
+    state.beforeModeChange.push_back(freeAllImages);
     state.beforeModeChange.push_back(releaseInputCursor);
     state.display = state.host->enterGraphics(kStartWidth, kStartHeight, 0, 0, GRAPHICS_WINDOWED, true);
     if (!state.display) {

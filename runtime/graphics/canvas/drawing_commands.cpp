@@ -14,9 +14,6 @@ using namespace tarsk;
 
 namespace {
 
-// Transforms of LoadBuffer sample bilinearly, as with the transform filter on.
-constexpr bool kLoadBufferBilinear = true;
-
 GraphicsState& state() { return graphicsState(); }
 
 gxDisplay& display() {
@@ -63,7 +60,7 @@ int32_t _fbackbuffer() { return handleOf(display().backCanvas()); }
 
 int32_t _floadbuffer(int32_t buffer, tbString* file) {
     std::string path = stringTake(file);
-    return loadBuffer(display(), bufferOf(buffer), path, kLoadBufferBilinear) ? 1 : 0;
+    return loadBuffer(display(), bufferOf(buffer), path, state().transformFilter) ? 1 : 0;
 }
 int32_t _fsavebuffer(int32_t buffer, tbString* file) {
     std::string path = stringTake(file);
