@@ -17,10 +17,20 @@ void reportInternal(const char* text) {
     if (gxHost* host = currentHost()) host->showError(text);
 }
 
+// A select rather than a branch: sprites mix key and picture pixels finely, and over rows
+// known apart the compiler turns the select into vector blends.
+template <class Pixel>
+void keyedRowApart(Pixel* __restrict dst, const Pixel* __restrict src, int32_t width, Pixel key) {
+    for (int32_t x = 0; x < width; ++x) dst[x] = src[x] != key ? src[x] : dst[x];
+}
+
 // Stores are 4-byte aligned with pitches of whole words, so 16- and 32-bit pixels are
-// read as such.
+// read as such. Rows of one store may overlap (a canvas drawn onto itself).
 template <class Pixel>
 void keyedRow(Pixel* dst, const Pixel* src, int32_t width, uint32_t key) {
+    auto d = reinterpret_cast<uintptr_t>(dst), s = reinterpret_cast<uintptr_t>(src);
+    uintptr_t bytes = uintptr_t(width) * sizeof(Pixel);
+    if (d + bytes <= s || s + bytes <= d) return keyedRowApart(dst, src, width, Pixel(key));
     for (int32_t x = 0; x < width; ++x)
         if (src[x] != Pixel(key)) dst[x] = src[x];
 }
