@@ -3,6 +3,7 @@
 // and tested for collisions, with exact pixels.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -287,6 +288,11 @@ TEST(ImageCommands, CollisionsTestBoxesThenMaskPixels) {
         EXPECT_EQ(_fimagerectoverlap(b, 0, 0, 2, 2, 3, 3), 1);
         EXPECT_EQ(_fimagerectcollide(b, 0, 0, 0, 2, 2, 3, 3), 0);
         EXPECT_EQ(_fimagerectcollide(b, 0, 0, 0, 8, 2, 3, 3), 1);
+        // Positions and sizes anywhere in the int32 range.
+        EXPECT_EQ(_fimagescollide(a, INT32_MAX - 5, 0, 0, b, INT32_MAX - 5, 0, 0), 1);
+        EXPECT_EQ(_fimagescollide(a, INT32_MIN, 0, 0, b, INT32_MAX, 0, 0), 0);
+        EXPECT_EQ(_fimagerectcollide(b, 0, 0, 0, 0, 0, INT32_MAX, 10), 1);
+        EXPECT_EQ(_fimagerectcollide(b, 0, 0, 0, 9, 0, -5, 5), 0);
         // A new mask colour does not change the masks already built ...
         _fmaskimage(b, 0, 255, 0);
         EXPECT_EQ(_fimagescollide(a, -5, 0, 0, b, 0, 0, 0), 0);
