@@ -6,6 +6,8 @@
 #include "runtime/graphics/graphics_state.h"
 #include "runtime/graphics/canvas/gx_canvas.h"
 #include "runtime/graphics/display/gx_display.h"
+#include "runtime/graphics/images/gx_image.h"
+#include "runtime/graphics/images/image_commands.h"
 #include "runtime/graphics/text/text_commands.h"
 #include "runtime/host/gx_host.h"
 #include "runtime/host/registry.h"
@@ -37,12 +39,6 @@ const gxMode& cachedMode(int32_t mode) {
 const gxDriver& selectedDriver() {
     int32_t count = state.host->driverCount();
     return state.host->driver(std::clamp(state.selectedDriver, 0, count - 1));
-}
-
-// After a failed Graphics no display is open until the next mode opens.
-gxDisplay& display() {
-    if (!state.display) runtimeError("No graphics mode is open");
-    return *state.display;
 }
 
 void endCheck() {
@@ -91,7 +87,7 @@ int32_t modeExists(int32_t width, int32_t height, int32_t depth, bool only3D) {
 
 float gammaOf(int32_t index, int channel) {
     float rgb[3] = {0, 0, 0};
-    display().gammaEntry(index, index, index, rgb[0], rgb[1], rgb[2]);
+    openDisplay().gammaEntry(index, index, index, rgb[0], rgb[1], rgb[2]);
     return rgb[channel];
 }
 
@@ -100,6 +96,17 @@ float gammaOf(int32_t index, int channel) {
 namespace tarsk {
 
 GraphicsState& graphicsState() { return state; }
+
+// After a failed Graphics no display is open until the next mode opens.
+gxDisplay& openDisplay() {
+    if (!state.display) runtimeError("No graphics mode is open");
+    return *state.display;
+}
+
+gxCanvas& currentBuffer() {
+    if (!state.buffer) runtimeError("No graphics mode is open");
+    return *state.buffer;
+}
 
 void selectBuffer(gxCanvas* canvas) {
     state.buffer = canvas;
@@ -141,8 +148,8 @@ int32_t _fgfxdriver3d(int32_t driver) {
     return state.host->driver(std::clamp(driver - 1, 0, count - 1)).is3D() ? 1 : 0;
 }
 int32_t _fwindowed3d() { return state.host->desktop3DCapable() ? 1 : 0; }
-int32_t _ftotalvidmem() { return display().videoMemoryTotal(); }
-int32_t _favailvidmem() { return display().videoMemoryFree(); }
+int32_t _ftotalvidmem() { return openDisplay().videoMemoryTotal(); }
+int32_t _favailvidmem() { return openDisplay().videoMemoryFree(); }
 
 void _fgraphics(int32_t width, int32_t height, int32_t depth, int32_t mode) { openMode(width, height, depth, mode, false); }
 void _fgraphics3d(int32_t width, int32_t height, int32_t depth, int32_t mode) { openMode(width, height, depth, mode, true); }
@@ -156,26 +163,26 @@ void _fendgraphics() {
 int32_t _fgraphicslost() { return currentHost()->graphicsLost ? 1 : 0; }
 
 void _fsetgamma(int32_t r, int32_t g, int32_t b, float red, float green, float blue) {
-    display().setGammaEntry(r, g, b, red, green, blue);
+    openDisplay().setGammaEntry(r, g, b, red, green, blue);
 }
-void _fupdategamma(int32_t calibrate) { display().applyGamma(calibrate != 0); }
+void _fupdategamma(int32_t calibrate) { openDisplay().applyGamma(calibrate != 0); }
 float _fgammared(int32_t red) { return gammaOf(red, 0); }
 float _fgammagreen(int32_t green) { return gammaOf(green, 1); }
 float _fgammablue(int32_t blue) { return gammaOf(blue, 2); }
 
-int32_t _fscanline() { return display().scanLine(); }
+int32_t _fscanline() { return openDisplay().scanLine(); }
 void _fvwait(int32_t) {
-    display().waitVerticalBlank();
+    openDisplay().waitVerticalBlank();
     endCheck();
 }
 void _fflip(int32_t vwait) {
-    display().flip(vwait != 0);
+    openDisplay().flip(vwait != 0);
     virtualClockFrame();
     endCheck();
 }
-int32_t _fgraphicswidth() { return display().frontCanvas()->width(); }
-int32_t _fgraphicsheight() { return display().frontCanvas()->height(); }
-int32_t _fgraphicsdepth() { return display().frontCanvas()->depth(); }
+int32_t _fgraphicswidth() { return openDisplay().frontCanvas()->width(); }
+int32_t _fgraphicsheight() { return openDisplay().frontCanvas()->height(); }
+int32_t _fgraphicsdepth() { return openDisplay().frontCanvas()->depth(); }
 
 void _fshowpointer() { currentHost()->setPointerVisible(true); }
 void _fhidepointer() { currentHost()->setPointerVisible(false); }
@@ -219,6 +226,12 @@ void graphics_link(Registrar add) {
     ADD("ShowPointer", _fshowpointer);
     ADD("HidePointer", _fhidepointer);
     drawing_link(add);
+    image_loading_link(add);
+    image_lifecycle_link(add);
+    image_drawing_link(add);
+    image_handles_link(add);
+    image_transforms_link(add);
+    image_collisions_link(add);
     text_link(add);
 }
 #undef ADD
@@ -228,6 +241,7 @@ bool graphics_create() {
     if (!host) return false;
     state = GraphicsState{};
     state.host = new GraphicsHost(*host);
+    state.beforeModeChange.push_back(freeAllImages);
     state.beforeModeChange.push_back(releaseInputCursor);
     state.display = state.host->enterGraphics(kStartWidth, kStartHeight, 0, 0, GRAPHICS_WINDOWED, true);
     if (!state.display) {

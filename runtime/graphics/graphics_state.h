@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "runtime/graphics/display/display_modes.h"
@@ -12,6 +13,7 @@ class gxCanvas;
 class gxDisplay;
 class gxFont;
 class GraphicsHost;
+struct gxImage;
 
 struct GraphicsState {
     GraphicsHost* host = nullptr;
@@ -23,6 +25,11 @@ struct GraphicsState {
     uint32_t colour = 0xFFFFFFFFu;
     uint32_t clearColour = 0;
     int32_t textX = 0, textY = 0;
+    // Images: every live one (the validity test for image handles), the handle given to
+    // new frames (AutoMidHandle) and the sampling of transforms (TFormFilter).
+    std::set<gxImage*> images;
+    bool autoMidHandle = false;
+    bool transformFilter = true;
     // What other modules release before a mode closes (3D world, images, the input
     // cursor), run in the order they were added.
     std::vector<void (*)()> beforeModeChange;
@@ -31,6 +38,10 @@ struct GraphicsState {
 };
 
 GraphicsState& graphicsState();
+// The open display and the current buffer; "No graphics mode is open" after a failed
+// Graphics.
+gxDisplay& openDisplay();
+gxCanvas& currentBuffer();
 
 // Makes the canvas the current buffer: text cursor and origin 0,0, viewport the whole
 // canvas, and the current colour, clear colour and font given to it.

@@ -1,4 +1,4 @@
-// The 2D, 3D and picking examples on an X server of their own: the 2D and 3D ones run a
+// The 2D, sprite, 3D and picking examples on an X server of their own: the 2D and 3D ones run a
 // given number of frames to their end, screenshots show what each draws, and the picking
 // one answers the pointer and the button of an outside input tool and ends on Escape.
 #include <gtest/gtest.h>
@@ -38,7 +38,8 @@ Screenshot screenshotOf(const std::string& name, const std::function<bool(const 
 }
 
 TEST(ExamplesOnX11, TheGivenNumberOfFramesEndsEachExample) {
-    for (const char* name : {"bounce2d", "cube3d"}) {
+    ASSERT_EQ(chdir(TARSK_EXAMPLES), 0);  // sprites2d finds its pictures from there
+    for (const char* name : {"bounce2d", "cube3d", "sprites2d"}) {
         auto r = tarsk::test::runProcess(runExample(name, "30"), kEnvironment);
         EXPECT_EQ(r.status, 0) << name << ": " << r.err;
         EXPECT_EQ(r.err, "") << name;
@@ -55,6 +56,22 @@ TEST(ExamplesOnX11, Bounce2DShowsTheBallTheStripesAndTheCaption) {
     EXPECT_GT(countWhere(shot, [](int r, int g, int b) { return r == 16 && g == 24 && b == 48; }), 100000);
     EXPECT_GT(countWhere(shot, caption), 200);               // the caption and the highlight
     EXPECT_GT(countWhere(shot, [](int r, int g, int b) { return g == 80 && r >= 40 && b <= 160; }), 20000);
+}
+
+TEST(ExamplesOnX11, Sprites2DShowsMaskedSpritesOverTilesAndTheirCollision) {
+    ASSERT_EQ(chdir(TARSK_EXAMPLES), 0);
+    auto bar = [](int r, int g, int b) { return r == 220 && g == 30 && b == 30; };
+    Screenshot shot = screenshotOf("sprites2d", [&](const Screenshot& s) { return countWhere(s, bar) > 20000; });
+    ASSERT_FALSE(shot.empty());
+    // The collision bar under the two tile colours, the yellow of both sprites (a 28-pixel
+    // disc and its copy scaled to 56), and no magenta: the cells' background is masked.
+    EXPECT_GT(countWhere(shot, bar), 20000);
+    EXPECT_GT(countWhere(shot, [](int r, int g, int b) { return r == 30 && g == 90 && b == 60; }), 100000);
+    EXPECT_GT(countWhere(shot, [](int r, int g, int b) { return r == 40 && g == 120 && b == 80; }), 100000);
+    int yellow = countWhere(shot, [](int r, int g, int b) { return r == 255 && g == 210 && b == 0; });
+    EXPECT_GT(yellow, 2000);
+    EXPECT_LT(yellow, 28 * 28 + 56 * 56);
+    EXPECT_EQ(countWhere(shot, [](int r, int g, int b) { return r == 255 && g == 0 && b == 255; }), 0);
 }
 
 TEST(ExamplesOnX11, Cube3DShowsTheTexturedCubeOnTheLitGround) {

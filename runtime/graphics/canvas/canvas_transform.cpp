@@ -19,11 +19,20 @@ uint32_t blend(const uint32_t p[4], const float w[4]) {
     return result;
 }
 
+// A source coordinate held within reach of an int32 (NaN gives the lower end); anything
+// that far out reads as the mask colour all the same.
+float withinReach(float v) {
+    constexpr float kReach = 1 << 30;
+    return std::fmin(std::fmax(v, -kReach), kReach);
+}
+
 }  // namespace
 
 gxCanvas* transformCanvas(gxDisplay& display, gxCanvas& source, float a, float b, float c, float d, bool bilinear) {
     float e = 1.0f / (a * d - c * b);
     float ia = d * e, ic = -c * e, ib = -b * e, id = a * e;
+    // A singular matrix has no inverse to sample through.
+    if (!std::isfinite(ia) || !std::isfinite(ib) || !std::isfinite(ic) || !std::isfinite(id)) return nullptr;
     float hx = float(source.handleX()), hy = float(source.handleY());
     float w = float(source.width()), h = float(source.height());
     const float cornerX[4] = {-hx, w - hx, w - hx, -hx}, cornerY[4] = {-hy, -hy, h - hy, h - hy};
@@ -45,7 +54,7 @@ gxCanvas* transformCanvas(gxDisplay& display, gxCanvas& source, float a, float b
     for (int32_t j = 0; j < result->height(); ++j) {
         for (int32_t i = 0; i < result->width(); ++i) {
             float px = float(left + i) + 0.5f, py = float(top + j) + 0.5f;
-            float sx = px * ia + py * ic + hx, sy = px * ib + py * id + hy;
+            float sx = withinReach(px * ia + py * ic + hx), sy = withinReach(px * ib + py * id + hy);
             uint32_t argb;
             if (bilinear) {
                 float fx = sx - 0.5f, fy = sy - 0.5f, x0 = std::floor(fx), y0 = std::floor(fy);

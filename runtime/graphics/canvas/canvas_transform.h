@@ -7,7 +7,8 @@
 namespace tarsk {
 
 // A new canvas of the display (flags 0) holding the transformed picture, its handle at the
-// transformed origin and the source's mask colour; nullptr when it cannot be made.
+// transformed origin and the source's mask colour; nullptr for a singular matrix or when it
+// cannot be made.
 gxCanvas* transformCanvas(gxDisplay& display, gxCanvas& source, float a, float b, float c, float d, bool bilinear);
 
 }  // namespace tarsk

@@ -14,27 +14,14 @@ using namespace tarsk;
 
 namespace {
 
-// Transforms of LoadBuffer sample bilinearly, as with the transform filter on.
-constexpr bool kLoadBufferBilinear = true;
-
 GraphicsState& state() { return graphicsState(); }
-
-gxDisplay& display() {
-    if (!state().display) runtimeError("No graphics mode is open");
-    return *state().display;
-}
-
-gxCanvas& current() {
-    if (!state().buffer) runtimeError("No graphics mode is open");
-    return *state().buffer;
-}
 
 // A buffer argument: 0 is the current buffer; any other handle must be a canvas of the
 // display (checked always: the handle is dereferenced).
 gxCanvas& bufferOf(int32_t handle) {
-    if (handle == 0) return current();
+    if (handle == 0) return currentBuffer();
     auto* canvas = fromHandle<gxCanvas>(handle);
-    if (!display().ownsCanvas(canvas)) runtimeError("Buffer does not exist");
+    if (!openDisplay().ownsCanvas(canvas)) runtimeError("Buffer does not exist");
     return *canvas;
 }
 
@@ -54,16 +41,16 @@ extern "C" {
 
 void _fsetbuffer(int32_t buffer) {
     auto* canvas = fromHandle<gxCanvas>(buffer);
-    if (!display().ownsCanvas(canvas)) runtimeError("Buffer does not exist");
+    if (!openDisplay().ownsCanvas(canvas)) runtimeError("Buffer does not exist");
     selectBuffer(canvas);
 }
 int32_t _fgraphicsbuffer() { return handleOf(state().buffer); }
-int32_t _ffrontbuffer() { return handleOf(display().frontCanvas()); }
-int32_t _fbackbuffer() { return handleOf(display().backCanvas()); }
+int32_t _ffrontbuffer() { return handleOf(openDisplay().frontCanvas()); }
+int32_t _fbackbuffer() { return handleOf(openDisplay().backCanvas()); }
 
 int32_t _floadbuffer(int32_t buffer, tbString* file) {
     std::string path = stringTake(file);
-    return loadBuffer(display(), bufferOf(buffer), path, kLoadBufferBilinear) ? 1 : 0;
+    return loadBuffer(openDisplay(), bufferOf(buffer), path, state().transformFilter) ? 1 : 0;
 }
 int32_t _fsavebuffer(int32_t buffer, tbString* file) {
     std::string path = stringTake(file);
@@ -111,32 +98,32 @@ void _fcopyrect(int32_t sx, int32_t sy, int32_t width, int32_t height, int32_t x
     bufferOf(dest).copyArea(x, y, &from, sx, sy, width, height, true);
 }
 
-void _forigin(int32_t x, int32_t y) { current().moveOrigin(x, y); }
-void _fviewport(int32_t x, int32_t y, int32_t width, int32_t height) { current().clipTo(x, y, width, height); }
+void _forigin(int32_t x, int32_t y) { currentBuffer().moveOrigin(x, y); }
+void _fviewport(int32_t x, int32_t y, int32_t width, int32_t height) { currentBuffer().clipTo(x, y, width, height); }
 void _fcolor(int32_t red, int32_t green, int32_t blue) {
     state().colour = rgb(red, green, blue);
-    current().setInk(state().colour);
+    currentBuffer().setInk(state().colour);
 }
 void _fgetcolor(int32_t x, int32_t y) {
-    gxCanvas& canvas = current();
+    gxCanvas& canvas = currentBuffer();
     state().colour = canvas.peekPixel(x, y);
     canvas.setInk(state().colour);
 }
-int32_t _fcolorred() { return int32_t((current().ink() >> 16) & 0xFF); }
-int32_t _fcolorgreen() { return int32_t((current().ink() >> 8) & 0xFF); }
-int32_t _fcolorblue() { return int32_t(current().ink() & 0xFF); }
+int32_t _fcolorred() { return int32_t((currentBuffer().ink() >> 16) & 0xFF); }
+int32_t _fcolorgreen() { return int32_t((currentBuffer().ink() >> 8) & 0xFF); }
+int32_t _fcolorblue() { return int32_t(currentBuffer().ink() & 0xFF); }
 void _fclscolor(int32_t red, int32_t green, int32_t blue) {
     state().clearColour = rgb(red, green, blue);
-    current().setPaper(state().clearColour);
+    currentBuffer().setPaper(state().clearColour);
 }
-void _fcls() { current().clear(); }
-void _fplot(int32_t x, int32_t y) { current().dot(x, y); }
-void _fline(int32_t x1, int32_t y1, int32_t x2, int32_t y2) { current().drawLine(x1, y1, x2, y2); }
+void _fcls() { currentBuffer().clear(); }
+void _fplot(int32_t x, int32_t y) { currentBuffer().dot(x, y); }
+void _fline(int32_t x1, int32_t y1, int32_t x2, int32_t y2) { currentBuffer().drawLine(x1, y1, x2, y2); }
 void _frect(int32_t x, int32_t y, int32_t width, int32_t height, int32_t solid) {
-    current().drawRect(x, y, width, height, solid != 0);
+    currentBuffer().drawRect(x, y, width, height, solid != 0);
 }
 void _foval(int32_t x, int32_t y, int32_t width, int32_t height, int32_t solid) {
-    current().drawOval(x, y, width, height, solid != 0);
+    currentBuffer().drawOval(x, y, width, height, solid != 0);
 }
 
 }  // extern "C"

@@ -17,10 +17,20 @@ void reportInternal(const char* text) {
     if (gxHost* host = currentHost()) host->showError(text);
 }
 
+// A select rather than a branch: sprites mix key and picture pixels finely, and over rows
+// known apart the compiler turns the select into vector blends.
+template <class Pixel>
+void keyedRowApart(Pixel* __restrict dst, const Pixel* __restrict src, int32_t width, Pixel key) {
+    for (int32_t x = 0; x < width; ++x) dst[x] = src[x] != key ? src[x] : dst[x];
+}
+
 // Stores are 4-byte aligned with pitches of whole words, so 16- and 32-bit pixels are
-// read as such.
+// read as such. Rows of one store may overlap (a canvas drawn onto itself).
 template <class Pixel>
 void keyedRow(Pixel* dst, const Pixel* src, int32_t width, uint32_t key) {
+    auto d = reinterpret_cast<uintptr_t>(dst), s = reinterpret_cast<uintptr_t>(src);
+    uintptr_t bytes = uintptr_t(width) * sizeof(Pixel);
+    if (d + bytes <= s || s + bytes <= d) return keyedRowApart(dst, src, width, Pixel(key));
     for (int32_t x = 0; x < width; ++x)
         if (src[x] != Pixel(key)) dst[x] = src[x];
 }
@@ -282,9 +292,16 @@ uint32_t gxCanvas::maskWord(size_t row, int32_t word, bool& fault) const {
 
 bool gxCanvas::collide(int32_t x1, int32_t y1, gxCanvas* other, int32_t x2, int32_t y2, bool boxOnly) {
     if (!other) return false;
-    x1 -= handleX_, y1 -= handleY_, x2 -= other->handleX_, y2 -= other->handleY_;
-    if (x1 + width_ <= x2 || x2 + other->width_ <= x1 || y1 + height_ <= y2 || y2 + other->height_ <= y1) return false;
+    // Any int32 position may come in: the box test runs in 64 bits, and overlapping boxes
+    // are then moved near 0 together, where the rest cannot overflow.
+    int64_t left1 = int64_t(x1) - handleX_, top1 = int64_t(y1) - handleY_;
+    int64_t left2 = int64_t(x2) - other->handleX_, top2 = int64_t(y2) - other->handleY_;
+    if (left1 + width_ <= left2 || left2 + other->width_ <= left1 || top1 + height_ <= top2 ||
+        top2 + other->height_ <= top1)
+        return false;
     if (boxOnly) return true;
+    int64_t baseX = std::min(left1, left2), baseY = std::min(top1, top2);
+    x1 = int32_t(left1 - baseX), y1 = int32_t(top1 - baseY), x2 = int32_t(left2 - baseX), y2 = int32_t(top2 - baseY);
     ensureMask();
     other->ensureMask();
     if (!hasMask() || !other->hasMask()) return false;
@@ -312,13 +329,17 @@ bool gxCanvas::collide(int32_t x1, int32_t y1, gxCanvas* other, int32_t x2, int3
 
 bool gxCanvas::collideRect(int32_t x, int32_t y, int32_t rx, int32_t ry, int32_t rwidth, int32_t rheight,
                            bool boxOnly) {
-    x -= handleX_, y -= handleY_;
-    if (rx + rwidth <= x || x + width_ <= rx || ry + rheight <= y || y + height_ <= ry) return false;
+    // In 64 bits: any int32 position and size may come in. The overlap, relative to the
+    // canvas, lies within it.
+    int64_t left0 = int64_t(x) - handleX_, top0 = int64_t(y) - handleY_;
+    int64_t rright = int64_t(rx) + rwidth, rbottom = int64_t(ry) + rheight;
+    if (rright <= left0 || left0 + width_ <= rx || rbottom <= top0 || top0 + height_ <= ry) return false;
     if (boxOnly) return true;
     ensureMask();
     if (!hasMask()) return false;
-    int32_t left = std::max(rx, x) - x, right = std::min(rx + rwidth, x + width_) - x;
-    int32_t top = std::max(ry, y) - y, bottom = std::min(ry + rheight, y + height_) - y;
+    int32_t left = int32_t(std::max<int64_t>(rx, left0) - left0), right = int32_t(std::min(rright, left0 + width_) - left0);
+    int32_t top = int32_t(std::max<int64_t>(ry, top0) - top0), bottom = int32_t(std::min(rbottom, top0 + height_) - top0);
+    if (right <= left || bottom <= top) return false;  // a rectangle of negative size
     uint32_t leftMask = 0xFFFFFFFFu >> (left % 32), rightMask = ~0u << (31 - (right - 1) % 32);
     int32_t first = left / 32, last = (right - 1) / 32;
     bool fault = false;

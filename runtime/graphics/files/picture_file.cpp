@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "runtime/graphics/canvas/canvas_flags.h"
+#include "runtime/graphics/files/bmp_header.h"
 #include "runtime/graphics/files/dds_file.h"
 
 namespace tarsk {
@@ -46,16 +47,30 @@ bool targaHeaderWhole(const std::string& path) {
     return sizeof header + header[0] + (mapEntries * mapEntryBits + 7) / 8 <= bytes;
 }
 
+// The file, or the rewritten bytes of a BMP with a newer header, through the library.
+struct PictureSource {
+    std::string path;
+    std::vector<uint8_t> bytes;  // empty: the file itself
+    FIBITMAP* load(FREE_IMAGE_FORMAT type, int flags) {
+        if (bytes.empty()) return FreeImage_Load(type, path.c_str(), flags);
+        FIMEMORY* memory = FreeImage_OpenMemory(bytes.data(), DWORD(bytes.size()));
+        FIBITMAP* loaded = FreeImage_LoadFromMemory(type, memory, flags);
+        FreeImage_CloseMemory(memory);
+        return loaded;
+    }
+};
+
 // False when the header alone shows a size no canvas can take; true when it fits or the
 // type cannot be read without its pixels (the size is then checked after decoding).
-bool headerSizeUsable(FREE_IMAGE_FORMAT type, const std::string& path) {
+bool headerSizeUsable(FREE_IMAGE_FORMAT type, PictureSource& source) {
+    const std::string& path = source.path;
     if (type == FIF_DDS) {  // the library reads no DDS header alone, and allocates before reading
         std::optional<DdsSize> size = readDdsSize(path);
         return size && usableSize(size->width, size->height);
     }
     if (type == FIF_TARGA && !targaHeaderWhole(path)) return false;
     if (!FreeImage_FIFSupportsNoPixels(type)) return true;
-    FIBITMAP* header = FreeImage_Load(type, path.c_str(), FIF_LOAD_NOPIXELS);
+    FIBITMAP* header = source.load(type, FIF_LOAD_NOPIXELS);
     if (!header) return false;
     unsigned width = FreeImage_GetWidth(header), height = FreeImage_GetHeight(header);
     bool usable = usableSize(width, height) && longEnoughFor(type, path, int64_t(width) * height);
@@ -71,8 +86,9 @@ std::optional<Picture> readPicture(const std::string& path) {
     FREE_IMAGE_FORMAT type = FreeImage_GetFileType(path.c_str(), 0);
     if (type == FIF_UNKNOWN) type = FreeImage_GetFIFFromFilename(path.c_str());
     if (type == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(type)) return std::nullopt;
-    if (!headerSizeUsable(type, path)) return std::nullopt;
-    FIBITMAP* loaded = FreeImage_Load(type, path.c_str(), 0);
+    PictureSource source{path, type == FIF_BMP ? classicBmpBytes(path) : std::vector<uint8_t>{}};
+    if (!headerSizeUsable(type, source)) return std::nullopt;
+    FIBITMAP* loaded = source.load(type, 0);
     if (!loaded) return std::nullopt;
     if (!usableSize(FreeImage_GetWidth(loaded), FreeImage_GetHeight(loaded))) {
         FreeImage_Unload(loaded);

@@ -17,11 +17,6 @@ namespace {
 
 GraphicsState& state() { return graphicsState(); }
 
-gxDisplay& display() {
-    if (!state().display) runtimeError("No graphics mode is open");
-    return *state().display;
-}
-
 gxFont& currentFont() {
     if (!state().font) runtimeError("No graphics mode is open");
     return *state().font;
@@ -30,7 +25,7 @@ gxFont& currentFont() {
 // A font argument; checked always, since the handle is dereferenced.
 gxFont* fontOf(int32_t handle) {
     auto* font = fromHandle<gxFont>(handle);
-    if (!display().ownsFont(font)) runtimeError("Font does not exist");
+    if (!openDisplay().ownsFont(font)) runtimeError("Font does not exist");
     return font;
 }
 
@@ -46,13 +41,13 @@ extern "C" {
 int32_t _floadfont(tbString* name, int32_t height, int32_t bold, int32_t italic, int32_t underline) {
     std::string face = stringTake(name);
     int32_t style = (bold ? kFontBold : 0) | (italic ? kFontItalic : 0) | (underline ? kFontUnderline : 0);
-    return handleOf(display().makeFont(face, height, style));
+    return handleOf(openDisplay().makeFont(face, height, style));
 }
 void _fsetfont(int32_t font) { useFont(fontOf(font)); }
 void _ffreefont(int32_t font) {
     gxFont* f = fontOf(font);
-    if (f == state().font) useFont(display().defaultFont());
-    display().dropFont(f);
+    if (f == state().font) useFont(openDisplay().defaultFont());
+    openDisplay().dropFont(f);
 }
 int32_t _ffontwidth() { return currentFont().fontWidth(); }
 int32_t _ffontheight() { return currentFont().fontHeight(); }
@@ -71,7 +66,7 @@ void _ftext(int32_t x, int32_t y, tbString* text, int32_t centreX, int32_t centr
     state().buffer->drawText(x, y, s);
 }
 void _flocate(int32_t x, int32_t y) {
-    gxCanvas* front = display().frontCanvas();
+    gxCanvas* front = openDisplay().frontCanvas();
     state().textX = std::clamp(x, 0, front->width());
     state().textY = std::clamp(y, 0, front->height());
 }
