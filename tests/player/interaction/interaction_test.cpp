@@ -209,5 +209,18 @@ TEST_F(Interaction, TitleBarPopupsMoveAndTurnTheirWindow) {
     EXPECT_TRUE(steps[15].starts_with("pivot window knob 64,64 ")) << steps[15];
 }
 
+TEST_F(Interaction, ClickOnAFieldsFrameGivesItTheKeyboardAndAPressPlacesTheCaret) {
+    ASSERT_TRUE(rig.ready());
+    // "focus caret": the frame (20, 40, 200 x 24) of the window at (100, 100) holds the
+    // field "hello" at (4, 4). A click on the frame right of the text gives the field the
+    // keyboard with the caret at the end; a press on the text puts the caret under the
+    // mouse and follows it while held (a frame later: the hit test runs after the step).
+    std::vector<std::string> steps =
+        run("field", {move(250, 150), down(), up(), move(136, 150), down(), move(148, 150, 50), up()});
+    EXPECT_EQ(steps, (std::vector<std::string>{"focus 0 caret 5", "focus 0 caret 5", "focus 1 caret 5",
+                                               "focus 1 caret 5", "focus 1 caret 1", "focus 1 caret 1",
+                                               "focus 1 caret 3"}));
+}
+
 }  // namespace
 }  // namespace tarsk::test
