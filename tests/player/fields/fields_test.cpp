@@ -87,5 +87,16 @@ TEST(MenuButtons, PopUpListsTheEntriesAndTheChoiceIsReportedOneFrame) {
               "next frame: 0 '' 0\n");
 }
 
+TEST(Tooltips, FileRowTooltipIsMadeWhenItOpens) {
+    EXPECT_EQ(runRules("tooltip"),
+              "row tooltip: ###dynamic\n"
+              "opened: lines 4 132x80 widest 1\n"
+              "line: Filename:notes.txt\n"
+              "line: Folder:C:\\docs\\\n"
+              "line: Class:Text\n"
+              "line: Filesize=1.5KB\n"
+              "empty row: 1\n");
+}
+
 }  // namespace
 }  // namespace tarsk::test
