@@ -209,6 +209,15 @@ TEST_F(Interaction, TitleBarPopupsMoveAndTurnTheirWindow) {
     EXPECT_TRUE(steps[15].starts_with("pivot window knob 64,64 ")) << steps[15];
 }
 
+TEST_F(Interaction, VerticalSliderFollowsTheMouseDownItsLength) {
+    ASSERT_TRUE(rig.ready());
+    // "value in hundredths, knob top": a 20 x 120 slider at (20, 40) of the window at
+    // (100, 100), dragged from its top to its middle and past its bottom.
+    std::vector<std::string> steps = run("sliderv", {move(130, 145), down(), move(130, 200), move(130, 300), up()});
+    EXPECT_EQ(steps, (std::vector<std::string>{"value 0 knob 40", "value 0 knob 40", "value 50 knob 96",
+                                               "value 100 knob 152", "value 100 knob 152"}));
+}
+
 TEST_F(Interaction, ClickOnAFieldsFrameGivesItTheKeyboardAndAPressPlacesTheCaret) {
     ASSERT_TRUE(rig.ready());
     // "focus caret": the frame (20, 40, 200 x 24) of the window at (100, 100) holds the
