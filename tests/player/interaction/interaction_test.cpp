@@ -162,9 +162,13 @@ TEST_F(Interaction, TheWheelAndClicksReachAListNotTheCamera) {
     // entries at 120,140 (260 x 200) in a window at 100,100. The wheel over it scrolls the
     // list a row and leaves the camera; a click 60 pixels below the list's top gives the
     // entry of that row; a press on the slider's track below the thumb pages down.
+    Screenshot scrolled;
     std::vector<std::string> steps =
-        run("list", {move(200, 200), {{"click", "5"}, 0}, down(), up(), move(375, 330), down(), up()});
+        run("list", {move(200, 200), {{"click", "5"}, 0}, down(), up(), move(375, 330), down(), up()}, 2,
+            [&] { scrolled = rig.screenshot(); });
     ASSERT_EQ(steps.size(), 7u);
+    keepScreenshot(scrolled, "list_wheel_scrolled");
+    EXPECT_FALSE(scrolled.empty());
     int first = 0, row = 0, line = 0, target = 0;
     ASSERT_EQ(std::sscanf(steps[0].c_str(), "first %d row %d line %d target %d", &first, &row, &line, &target), 4) << steps[0];
     EXPECT_EQ(first, 1);
