@@ -172,6 +172,39 @@ TEST(HostMap, ParsesEntriesIntoConnectRules) {
     EXPECT_EQ(kestrova::parseHostMap("noequals,=1.2.3.4,x=,y=1.2.3.4:port,z/=1.1.1.1"), V{});
 }
 
+TEST(FileRecords, FindRecordsByIdAndRefuseUnknownIds) {
+    // Ids 1, 2, 5, 9 (3, 4, 6-8 deleted); each record's name offset is id * 10.
+    const int32_t ids[] = {1, 2, 5, 9};
+    LowBank records(4 * 24 + 5);  // a trailing partial record is never read
+    for (int i = 0; i < 4; ++i) {
+        records.setInt(i * 24 + 12, ids[i]);
+        records.setInt(i * 24 + 16, ids[i] * 10);
+    }
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(GetFileEntry(records.handle(), ids[i]), 1) << ids[i];
+        EXPECT_EQ(GetOffset(), i * 24);
+        EXPECT_EQ(records.intAt(uint32_t(GetOffset()) + 16), ids[i] * 10);
+    }
+    for (int32_t unknown : {0, -1, 3, 10, 1 << 30}) {
+        EXPECT_EQ(GetFileEntry(records.handle(), unknown), 0) << unknown;
+        EXPECT_EQ(GetOffset(), -1);
+    }
+    EXPECT_EQ(GetFileEntry(0, 1), 0);
+    LowBank empty(0);
+    EXPECT_EQ(GetFileEntry(empty.handle(), 1), 0);
+    // Out of order (as a bank mended by hand may be): still found.
+    records.setInt(12, 7);
+    ASSERT_EQ(GetFileEntry(records.handle(), 7), 1);
+    EXPECT_EQ(GetOffset(), 0);
+}
+
+TEST(MemoryText, AlphaNumericCoversLatin1Letters) {
+    for (int32_t c : std::initializer_list<int32_t>{'a', 'Z', '0', '9', 0xC0, 0xE9, 0xFF, 0xDF})
+        EXPECT_EQ(Is_AlphaNumeric(c), 1) << c;
+    for (int32_t c : std::initializer_list<int32_t>{' ', '.', '-', '_', 0, 0xD7, 0xF7, 0xA9, 0xBF, 256, -1})
+        EXPECT_EQ(Is_AlphaNumeric(c), 0) << c;
+}
+
 int32_t awaitSpinDown(const char* device) {
     for (int i = 0; i < 500; ++i) {
         int32_t result = KV_SpinDownGetResult(device);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <thread>
 
 #include "kestrova.h"
 #include "tests/kestrova_lib/low_bank.h"
@@ -227,6 +228,76 @@ TEST_F(Windows, VanishedWindowsGiveFailureResults) {
                            UpdateWinWindow(id), WinWindowToFront(id), IsWindowMinimized(id), WindowPos(id, 1, 1),
                            SetCloseRoutines(id), AppIcon(id), Hide_Window(0)})
         EXPECT_EQ(result, 0);
+}
+
+// Another client's view of the clipboard: what a request for CLIPBOARD as `target` gives.
+std::string clipboardAs(Display* display, const char* target) {
+    Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    Atom property = XInternAtom(display, "TEST_CLIPBOARD", False);
+    XConvertSelection(display, XInternAtom(display, "CLIPBOARD", False), XInternAtom(display, target, False), property,
+                      window, CurrentTime);
+    std::string text = "(no reply)";
+    for (int tries = 0; tries < 200; ++tries) {
+        XEvent event;
+        if (XCheckTypedWindowEvent(display, window, SelectionNotify, &event)) {
+            text = "(refused)";
+            Atom type;
+            int format;
+            unsigned long count, left;
+            unsigned char* data = nullptr;
+            if (event.xselection.property != None &&
+                XGetWindowProperty(display, window, property, 0, 1024, True, AnyPropertyType, &type, &format, &count,
+                                   &left, &data) == Success && data)
+                text = std::string(reinterpret_cast<char*>(data), count);
+            if (data) XFree(data);
+            break;
+        }
+        usleep(10000);
+    }
+    XDestroyWindow(display, window);
+    return text;
+}
+
+TEST_F(Windows, ClipboardIsTheXSelectionBothWays) {
+    // Latin-1 in the program, UTF-8 (or Latin-1 as STRING) for other clients; the length cuts.
+    ASSERT_EQ(Set_Clipboard("caf\xe9 ol\xe9 and more", 8), 1);
+    EXPECT_EQ(clipboardAs(display, "UTF8_STRING"), "caf\xc3\xa9 ol\xc3\xa9");
+    EXPECT_EQ(clipboardAs(display, "STRING"), "caf\xe9 ol\xe9");
+    EXPECT_EQ(clipboardAs(display, "PIXMAP"), "(refused)");
+    EXPECT_EQ(std::string(Get_Clipboard()), "caf\xe9 ol\xe9");
+    EXPECT_EQ(Set_Clipboard("ignored", -1), 0);
+    EXPECT_EQ(std::string(Get_Clipboard()), "caf\xe9 ol\xe9");
+    // Another client takes the selection: its text comes back in Latin-1.
+    Window owner = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+    XSetSelectionOwner(display, clipboard, owner, CurrentTime);
+    XFlush(display);
+    std::thread server([&] {
+        for (int tries = 0; tries < 300; ++tries) {
+            XEvent event;
+            if (XCheckTypedWindowEvent(display, owner, SelectionRequest, &event)) {
+                const XSelectionRequestEvent& request = event.xselectionrequest;
+                std::string text = "na\xc3\xafve \xe2\x82\xac";
+                XChangeProperty(display, request.requestor, request.property, request.target, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+                XSelectionEvent reply{};
+                reply.type = SelectionNotify;
+                reply.requestor = request.requestor;
+                reply.selection = request.selection;
+                reply.target = request.target;
+                reply.property = request.property;
+                reply.time = request.time;
+                XSendEvent(display, request.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+                XFlush(display);
+                return;
+            }
+            usleep(10000);
+        }
+    });
+    std::string got = Get_Clipboard();
+    server.join();
+    EXPECT_EQ(got, "na\xefve ?");
+    XDestroyWindow(display, owner);
 }
 
 }  // namespace

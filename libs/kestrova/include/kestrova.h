@@ -39,6 +39,15 @@ const char* Lowercase(const char* text);
 void SeedRand(int32_t seed);
 int32_t RandMax(int32_t n);
 
+// Clipboard (clipboard.cpp)
+const char* Get_Clipboard(void);
+int32_t Set_Clipboard(const char* text, int32_t length);
+int32_t Is_AlphaNumeric(int32_t character);
+
+// Library file records (file_records.cpp)
+int32_t GetFileEntry(int32_t records, int32_t id);
+int32_t GetOffset(void);
+
 // Mesh register (mesh_register.cpp)
 int32_t KV_Register_FindZero(int32_t bank);
 int32_t KV_Register_FindMesh(int32_t bank, int32_t entity);

@@ -162,9 +162,13 @@ TEST_F(Interaction, TheWheelAndClicksReachAListNotTheCamera) {
     // entries at 120,140 (260 x 200) in a window at 100,100. The wheel over it scrolls the
     // list a row and leaves the camera; a click 60 pixels below the list's top gives the
     // entry of that row; a press on the slider's track below the thumb pages down.
+    Screenshot scrolled;
     std::vector<std::string> steps =
-        run("list", {move(200, 200), {{"click", "5"}, 0}, down(), up(), move(375, 330), down(), up()});
+        run("list", {move(200, 200), {{"click", "5"}, 0}, down(), up(), move(375, 330), down(), up()}, 2,
+            [&] { scrolled = rig.screenshot(); });
     ASSERT_EQ(steps.size(), 7u);
+    keepScreenshot(scrolled, "list_wheel_scrolled");
+    EXPECT_FALSE(scrolled.empty());
     int first = 0, row = 0, line = 0, target = 0;
     ASSERT_EQ(std::sscanf(steps[0].c_str(), "first %d row %d line %d target %d", &first, &row, &line, &target), 4) << steps[0];
     EXPECT_EQ(first, 1);
@@ -207,6 +211,28 @@ TEST_F(Interaction, TitleBarPopupsMoveAndTurnTheirWindow) {
     EXPECT_FALSE(steps[13].ends_with(" yaw 0")) << "the window did not turn";
     EXPECT_TRUE(steps[14].starts_with("pivot window knob 103,64 ")) << steps[14];
     EXPECT_TRUE(steps[15].starts_with("pivot window knob 64,64 ")) << steps[15];
+}
+
+TEST_F(Interaction, VerticalSliderFollowsTheMouseDownItsLength) {
+    ASSERT_TRUE(rig.ready());
+    // "value in hundredths, knob top": a 20 x 120 slider at (20, 40) of the window at
+    // (100, 100), dragged from its top to its middle and past its bottom.
+    std::vector<std::string> steps = run("sliderv", {move(130, 145), down(), move(130, 200), move(130, 300), up()});
+    EXPECT_EQ(steps, (std::vector<std::string>{"value 0 knob 40", "value 0 knob 40", "value 50 knob 96",
+                                               "value 100 knob 152", "value 100 knob 152"}));
+}
+
+TEST_F(Interaction, ClickOnAFieldsFrameGivesItTheKeyboardAndAPressPlacesTheCaret) {
+    ASSERT_TRUE(rig.ready());
+    // "focus caret": the frame (20, 40, 200 x 24) of the window at (100, 100) holds the
+    // field "hello" at (4, 4). A click on the frame right of the text gives the field the
+    // keyboard with the caret at the end; a press on the text puts the caret under the
+    // mouse and follows it while held (a frame later: the hit test runs after the step).
+    std::vector<std::string> steps =
+        run("field", {move(250, 150), down(), up(), move(136, 150), down(), move(148, 150, 50), up()});
+    EXPECT_EQ(steps, (std::vector<std::string>{"focus 0 caret 5", "focus 0 caret 5", "focus 1 caret 5",
+                                               "focus 1 caret 5", "focus 1 caret 1", "focus 1 caret 1",
+                                               "focus 1 caret 3"}));
 }
 
 }  // namespace

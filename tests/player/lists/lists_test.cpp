@@ -108,6 +108,19 @@ TEST(Lists, IconsFitTheRowHeightAndFollowTheirEntries) {
               "scrolled: '      two': 19.0 x 19.0 1.0 1.0 / 'three': blank\n");
 }
 
+TEST(Lists, FileRowsShowNumberedNamesFromTheLibraryAndTheirDetails) {
+    // Library files 1, 2 and 4 (tests/player/lists/library_fixture.tb); 77 is unknown and
+    // entry 5 of the gap has id 0: both show "0". Rows past the end have no mesh ("-").
+    EXPECT_EQ(runRules("files"),
+              "rows: 1. song.mp3|2. notes.txt|3. clip.avi|4. 0| count 6\n"
+              "scrolled: 3. clip.avi|4. 0|5. 0|6. notes.txt|\n"
+              "removed 4: 3. clip.avi|4. 0|5. notes.txt|-| count 5\n"
+              "tooltip row 2: Filename:notes.txt|Folder:C:\\docs\\|Class:Text|Filesize=1.5KB\n"
+              "tooltip row 3: Filename:clip.avi|Folder:C:\\music\\|Class:Video|Filesize=5.0GB\n"
+              "unknown: 0 0 .\n"
+              "bytes: 0 bytes 1 byte 2 bytes 1024 bytes 1.5KB 3.0MB 5.0GB\n");
+}
+
 // Pixels of the box near the selected row's bar colour (70, 110, 230).
 int barPixels(const Screenshot& shot, int left, int top, int right, int bottom) {
     int count = 0;
