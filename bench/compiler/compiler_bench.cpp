@@ -85,17 +85,22 @@ CompileOptions cachedIn(const fs::path& cache) {
     return options;
 }
 
-void BM_FullBuild30kLines(benchmark::State& state) {
-    fs::path folder = kWork / "large";
-    writeProgram(folder, 1);
+// Builds of the program with an empty cache, every unit compiled.
+void coldBuilds(benchmark::State& state, const fs::path& program) {
     for (auto _ : state) {
         fs::remove_all(kWork / "cold-cache");
-        CompileResult result = compileProgram((folder / "main.tb").string(), commands(), cachedIn(kWork / "cold-cache"));
+        CompileResult result = compileProgram(program.string(), commands(), cachedIn(kWork / "cold-cache"));
         if (!result.ok) state.SkipWithError(result.error.c_str());
         state.counters["front_end_s"] = result.frontEndSeconds + result.generateSeconds;
         state.counters["c_compiler_s"] = result.nativeSeconds;
         state.counters["units"] = result.compiledUnits;
     }
+}
+
+void BM_FullBuild30kLines(benchmark::State& state) {
+    fs::path folder = kWork / "large";
+    writeProgram(folder, 1);
+    coldBuilds(state, folder / "main.tb");
 }
 BENCHMARK(BM_FullBuild30kLines)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -145,14 +150,7 @@ void largeProgramBuild(benchmark::State& state, const char* shape) {
     fs::path folder = kWork / shape;
     fs::create_directories(folder);
     std::ofstream(folder / "main.tb") << largeProgram(shape);
-    for (auto _ : state) {
-        fs::remove_all(kWork / "cold-cache");
-        CompileResult result = compileProgram((folder / "main.tb").string(), commands(), cachedIn(kWork / "cold-cache"));
-        if (!result.ok) state.SkipWithError(result.error.c_str());
-        state.counters["front_end_s"] = result.frontEndSeconds + result.generateSeconds;
-        state.counters["c_compiler_s"] = result.nativeSeconds;
-        state.counters["units"] = result.compiledUnits;
-    }
+    coldBuilds(state, folder / "main.tb");
 }
 BENCHMARK_CAPTURE(largeProgramBuild, literal_1mb, "literal_1mb")->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK_CAPTURE(largeProgramBuild, functions_20k, "functions_20k")->Unit(benchmark::kSecond)->Iterations(1);
