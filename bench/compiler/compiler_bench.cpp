@@ -1,6 +1,7 @@
 // Compile times of a large generated program, and run times of Basic programs
 // against the same algorithms in C++.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -85,14 +86,24 @@ CompileOptions cachedIn(const fs::path& cache) {
     return options;
 }
 
+// Processor seconds of the C compiler runs finished so far (the machine may be shared,
+// so wall time alone says little).
+double childSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 // Builds of the program with an empty cache, every unit compiled.
 void coldBuilds(benchmark::State& state, const fs::path& program) {
     for (auto _ : state) {
         fs::remove_all(kWork / "cold-cache");
+        double before = childSeconds();
         CompileResult result = compileProgram(program.string(), commands(), cachedIn(kWork / "cold-cache"));
         if (!result.ok) state.SkipWithError(result.error.c_str());
         state.counters["front_end_s"] = result.frontEndSeconds + result.generateSeconds;
         state.counters["c_compiler_s"] = result.nativeSeconds;
+        state.counters["c_compiler_cpu_s"] = childSeconds() - before;
         state.counters["units"] = result.compiledUnits;
     }
 }
