@@ -38,7 +38,7 @@ struct PieceItem {
     };
     Kind kind;
     const Stmt* stmt = nullptr;
-    size_t index = 0;   // condition or Case; for a For, its trip counter
+    size_t index = 0;   // condition or Case; for a For, its trip counter or kUncounted
     int target = -1;
     int exit = -1;      // Statement: the target Exit goes to, -1 when it leaves a C loop
 };
@@ -55,7 +55,7 @@ struct PiecePlan {
     std::map<std::string, int> labels;  // Basic label -> target
     std::vector<int> entries;           // per piece: entry numbers given out
     int counters = 0;                   // trip counters of flattened counted For loops
-    static constexpr size_t kUncounted = size_t(-1);
+    static constexpr size_t kUncounted = size_t(-1);  // a For that tests its limit on every pass
 
     size_t pieces() const { return pieceStarts.size(); }
     size_t pieceEnd(size_t piece) const { return piece + 1 < pieces() ? pieceStarts[piece + 1] : items.size(); }
