@@ -1,6 +1,7 @@
 // Compile times of a large generated program, and run times of Basic programs
 // against the same algorithms in C++.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -85,17 +86,32 @@ CompileOptions cachedIn(const fs::path& cache) {
     return options;
 }
 
-void BM_FullBuild30kLines(benchmark::State& state) {
-    fs::path folder = kWork / "large";
-    writeProgram(folder, 1);
+// Processor seconds of the C compiler runs finished so far (the machine may be shared,
+// so wall time alone says little).
+double childSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Builds of the program with an empty cache, every unit compiled.
+void coldBuilds(benchmark::State& state, const fs::path& program) {
     for (auto _ : state) {
         fs::remove_all(kWork / "cold-cache");
-        CompileResult result = compileProgram((folder / "main.tb").string(), commands(), cachedIn(kWork / "cold-cache"));
+        double before = childSeconds();
+        CompileResult result = compileProgram(program.string(), commands(), cachedIn(kWork / "cold-cache"));
         if (!result.ok) state.SkipWithError(result.error.c_str());
         state.counters["front_end_s"] = result.frontEndSeconds + result.generateSeconds;
         state.counters["c_compiler_s"] = result.nativeSeconds;
+        state.counters["c_compiler_cpu_s"] = childSeconds() - before;
         state.counters["units"] = result.compiledUnits;
     }
+}
+
+void BM_FullBuild30kLines(benchmark::State& state) {
+    fs::path folder = kWork / "large";
+    writeProgram(folder, 1);
+    coldBuilds(state, folder / "main.tb");
 }
 BENCHMARK(BM_FullBuild30kLines)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -115,6 +131,43 @@ void BM_RebuildAfterOneLineChange(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RebuildAfterOneLineChange)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Pathological shapes for the C compiler: one huge literal, many functions, one long
+// ElseIf chain, a long main program and one large Select. Each is built with a cold cache.
+std::string largeProgram(const std::string& shape) {
+    std::string s;
+    if (shape == "literal_1mb") {
+        s = "text$ = \"" + std::string(1 << 20, 'x') + "\"\nDebugLog Len(text)\n";
+    } else if (shape == "functions_20k") {
+        for (int i = 0; i < 20000; ++i)
+            s += "Function f" + std::to_string(i) + "%(a%)\n  If a > " + std::to_string(i) + " Then Return a - 1\n  Return a + " +
+                 std::to_string(i) + "\nEnd Function\n";
+        s += "DebugLog f0(1) + f19999(2)\n";
+    } else if (shape == "elseif_20k") {
+        s = "x = Rand(1, 20000)\nIf x = 0 Then\n  y = 1\n";
+        for (int i = 1; i < 20000; ++i) s += "ElseIf x = " + std::to_string(i) + "\n  y = y + " + std::to_string(i) + "\n";
+        s += "EndIf\nDebugLog y\n";
+    } else if (shape == "debuglog_100k") {
+        for (int i = 0; i < 100000; ++i) s += "DebugLog \"line " + std::to_string(i) + "\"\n";
+    } else if (shape == "select_50k") {
+        s = "x = Rand(1, 50000)\nSelect x\n";
+        for (int i = 0; i < 50000; ++i) s += "  Case " + std::to_string(i) + " : y = y + " + std::to_string(i) + "\n";
+        s += "End Select\nDebugLog y\n";
+    }
+    return s;
+}
+
+void largeProgramBuild(benchmark::State& state, const char* shape) {
+    fs::path folder = kWork / shape;
+    fs::create_directories(folder);
+    std::ofstream(folder / "main.tb") << largeProgram(shape);
+    coldBuilds(state, folder / "main.tb");
+}
+BENCHMARK_CAPTURE(largeProgramBuild, literal_1mb, "literal_1mb")->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(largeProgramBuild, functions_20k, "functions_20k")->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(largeProgramBuild, elseif_20k, "elseif_20k")->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(largeProgramBuild, debuglog_100k, "debuglog_100k")->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(largeProgramBuild, select_50k, "select_50k")->Unit(benchmark::kSecond)->Iterations(1);
 
 // Run times: each Basic kernel logs its own milliseconds; the C++ twin runs here.
 double runBasicKernel(const std::string& name, std::string& result) {

@@ -15,6 +15,7 @@ struct CUnit {
 
 // The program unit (static data, globals and the main program) first, then the
 // functions of each source file in units of about options.unitStatements statements.
+// A function (or main program) heavier than that is split into pieces, one unit each.
 std::vector<CUnit> generateUnits(const Program& program, const SourceFiles& files, const CodegenOptions& options);
 
 }  // namespace tarsk::compiler

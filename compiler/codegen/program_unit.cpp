@@ -85,7 +85,7 @@ std::string bindingBlock(const Program& program) {
 
 }  // namespace
 
-std::string programUnit(const Program& program, const SourceFiles& files, const CodegenOptions& options) {
+std::string programUnit(const Program& program, const SourceFiles& files, const CodegenOptions& options, const PiecePlan* mainPlan) {
     UnitEmitter unit(program, files, options);
     std::string c;
     for (const auto& v : program.globals)
@@ -115,7 +115,7 @@ std::string programUnit(const Program& program, const SourceFiles& files, const 
         if (v->vectorCount)
             startup += "    " + v->cname + " = TB_REF(__tbVecAlloc(" + unit.vectorType(v->vectorCount, v->type) + "));\n";
     unit.setStartup(startup);
-    unit.emitFunction(program.main);
+    unit.emitFunction(program.main, mainPlan);
     return unit.finish();
 }
 

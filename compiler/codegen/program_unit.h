@@ -8,6 +8,7 @@
 
 namespace tarsk::compiler {
 
-std::string programUnit(const Program& program, const SourceFiles& files, const CodegenOptions& options);
+// With a plan, the main program's head; its pieces are units of their own.
+std::string programUnit(const Program& program, const SourceFiles& files, const CodegenOptions& options, const PiecePlan* mainPlan);
 
 }  // namespace tarsk::compiler

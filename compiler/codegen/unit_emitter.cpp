@@ -416,9 +416,11 @@ std::string UnitEmitter::conditionAt(const Expr& e) {
 
 void UnitEmitter::loopBody(const Block& b, const std::string& exitFixup) {
     exitFixups_.push_back(exitFixup);
+    exitTargets_.push_back(-1);
     ++indent_;
     block(b);
     --indent_;
+    exitTargets_.pop_back();
     exitFixups_.pop_back();
 }
 
@@ -492,30 +494,44 @@ void UnitEmitter::statement(const Stmt& s) {
             }
             return;
         case StmtKind::Exit:
+            if (exitTargets_.back() >= 0) {
+                line(jumpTo(exitTargets_.back()));
+                return;
+            }
             if (!exitFixups_.back().empty()) line(exitFixups_.back());
             line("break;");
             return;
-        case StmtKind::Goto: line("goto L_" + s.label + ";"); return;
+        case StmtKind::Goto: line(plan_ ? jumpTo(plan_->labels.at(s.label)) : "goto L_" + s.label + ";"); return;
         case StmtKind::Gosub: {
+            // In pieces the return point is an entry number rather than a code address.
             std::string back = "tb_back" + std::to_string(labels_++);
             line("if (tb_gosp == 1024) tb_fail(\"Stack overflow!\");");
-            line("tb_gostack[tb_gosp++] = &&" + back + ";");
-            line("goto L_" + s.label + ";");
+            if (plan_) {
+                int entry = plan_->entries[piece_] + 1 + int(extraEntries_.size());
+                extraEntries_.push_back({entry, back});
+                line("tb_gostack[tb_gosp++] = " + entryNumber(piece_, entry) + ";");
+                line(jumpTo(plan_->labels.at(s.label)));
+            } else {
+                line("tb_gostack[tb_gosp++] = &&" + back + ";");
+                line("goto L_" + s.label + ";");
+            }
             body_ << back << ":;\n";
             return;
         }
-        case StmtKind::Return:
+        case StmtKind::Return: {
+            std::string exit = plan_ ? "return -1;" : "goto tb_exit;";
             if (!fn_->decl) {
                 line("if (tb_gosp == 0) tb_fail(\"Return without Gosub\");");
-                line("goto *tb_gostack[--tb_gosp];");
+                line(plan_ ? "return tb_gostack[--tb_gosp];" : "goto *tb_gostack[--tb_gosp];");
             } else if (fn_->result.base == BaseType::String) {
                 line("{ tbString* tb_value = " + (s.value ? expr(*s.value) : cStringConstant("")) + "; __tbStrRelease(tb_result); tb_result = tb_value; }");
-                line("goto tb_exit;");
+                line(exit);
             } else {
                 if (s.value) line("tb_result = " + expr(*s.value) + ";");
-                line("goto tb_exit;");
+                line(exit);
             }
             return;
+        }
         case StmtKind::End: line("_fend();"); return;
         case StmtKind::Label: body_ << "L_" << s.label << ":;\n"; return;
         case StmtKind::Dim: dimStatement(s); return;
@@ -588,26 +604,13 @@ void UnitEmitter::selectStatement(const Stmt& s) {
     const Variable& subject = *s.temp;
     const Type& t = subject.type;
     line(subject.cname + " = " + expr(*s.value) + ";");
-    auto match = [&](const Expr& value) {
-        std::string v = expr(value);
-        if (t.base == BaseType::String) return "tb_scmp(__tbStrLoad(&" + subject.cname + "), " + v + ") == 0";
-        if (t.base == BaseType::Object) return "__tbObjCompare(TB_PTR(" + subject.cname + "), TB_PTR(" + v + ")) == 0";
-        return subject.cname + " == " + v;
-    };
-    // The values of a Case report the Case line.
-    auto anyOf = [&](const std::vector<ExprPtr>& values) {
-        sourceLine(values[0]->at);
-        std::string c;
-        for (const ExprPtr& v : values) c += (c.empty() ? "" : " || ") + match(*v);
-        return options_.debug ? "(" + debugHook(values[0]->at) + ", " + c + ")" : c;
-    };
     size_t branches = s.blocks.size();
     if (t.base == BaseType::String) {
         // Decide the branch first, so that the subject is released before any branch runs.
         const std::string& k = s.temp2->cname;
         line(k + " = 0;");
         for (size_t i = 0; i < s.cases.size(); ++i)
-            line((i ? "else if (" : "if (") + anyOf(s.cases[i]) + ") " + k + " = " + std::to_string(i + 1) + ";");
+            line((i ? "else if (" : "if (") + caseMatch(s, i) + ") " + k + " = " + std::to_string(i + 1) + ";");
         line("__tbStrRelease(" + subject.cname + "); " + subject.cname + " = 0;");
         for (size_t i = 0; i < branches; ++i) {
             bool isDefault = i == s.cases.size();
@@ -621,12 +624,42 @@ void UnitEmitter::selectStatement(const Stmt& s) {
     }
     for (size_t i = 0; i < branches; ++i) {
         bool isDefault = i == s.cases.size();
-        line((i ? "} else " : "") + std::string(isDefault ? "{" : "if (" + anyOf(s.cases[i]) + ") {"));
+        line((i ? "} else " : "") + std::string(isDefault ? "{" : "if (" + caseMatch(s, i) + ") {"));
         ++indent_;
         block(s.blocks[i]);
         --indent_;
     }
     if (branches) line("}");
+}
+
+std::string UnitEmitter::caseMatch(const Stmt& s, size_t index) {
+    const Variable& subject = *s.temp;
+    const Type& t = subject.type;
+    auto match = [&](const Expr& value) {
+        std::string v = expr(value);
+        if (t.base == BaseType::String) return "tb_scmp(__tbStrLoad(&" + subject.cname + "), " + v + ") == 0";
+        if (t.base == BaseType::Object) return "__tbObjCompare(TB_PTR(" + subject.cname + "), TB_PTR(" + v + ")) == 0";
+        return subject.cname + " == " + v;
+    };
+    const std::vector<ExprPtr>& values = s.cases[index];
+    sourceLine(values[0]->at);
+    std::string c;
+    for (const ExprPtr& v : values) c += (c.empty() ? "" : " || ") + match(*v);
+    return options_.debug ? "(" + debugHook(values[0]->at) + ", " + c + ")" : c;
+}
+
+void UnitEmitter::forStart(const Stmt& s) {
+    line(place(*s.target).lvalue + " = " + expr(*s.value) + ";");
+    line(s.temp->cname + " = " + expr(*s.limit) + ";");
+}
+
+std::string UnitEmitter::tripCount(const Stmt& s) {
+    std::string var = place(*s.target).lvalue;
+    const std::string& limit = s.temp->cname;
+    bool down = s.stepInt < 0;
+    std::string distance = down ? "(uint32_t)" + var + " - (uint32_t)" + limit : "(uint32_t)" + limit + " - (uint32_t)" + var;
+    std::string magnitude = std::to_string(down ? -int64_t(s.stepInt) : int64_t(s.stepInt));
+    return "(uint64_t)(" + distance + ") / " + magnitude + "u + 1";
 }
 
 void UnitEmitter::forStatement(const Stmt& s) {
@@ -635,17 +668,14 @@ void UnitEmitter::forStatement(const Stmt& s) {
     bool isFloat = s.target->type.base == BaseType::Float;
     bool down = isFloat ? s.stepFloat < 0 : s.stepInt < 0;
     std::string step = isFloat ? cFloat(s.stepFloat) : cInt(s.stepInt);
-    line(var + " = " + expr(*s.value) + ";");
-    line(limit + " = " + expr(*s.limit) + ";");
+    forStart(s);
     std::string header = "for (; " + var + (down ? " >= " : " <= ") + limit + "; " + var + " += " + step + ") {";
     const Variable* v = s.target->variable;
-    if (!isFloat && s.stepInt != 0 && !mayChangeVariable(s.body, v)) {
+    if (isCountedFor(s)) {
         // The trip count is known before the loop starts, which lets the C compiler
         // optimise it as a counted loop; the variable ends one step past the end.
-        std::string distance = down ? "(uint32_t)" + var + " - (uint32_t)" + limit : "(uint32_t)" + limit + " - (uint32_t)" + var;
-        std::string magnitude = std::to_string(down ? -int64_t(s.stepInt) : int64_t(s.stepInt));
-        header = "if (" + var + (down ? " >= " : " <= ") + limit + ") for (uint64_t tb_n = (uint64_t)(" + distance + ") / " + magnitude +
-                 "u + 1; tb_n != 0; --tb_n, " + var + " += " + step + ") {";
+        header = "if (" + var + (down ? " >= " : " <= ") + limit + ") for (uint64_t tb_n = " + tripCount(s) + "; tb_n != 0; --tb_n, " +
+                 var + " += " + step + ") {";
     }
     auto loop = [&] {
         line(header);
@@ -704,22 +734,31 @@ std::string UnitEmitter::functionPrototype(const Function& f) {
     return cType(f.result) + " " + f.cname + "(" + (params.empty() ? "void" : params) + ")";
 }
 
-void UnitEmitter::emitFunction(const Function& f) {
+void UnitEmitter::emitFunction(const Function& f, const PiecePlan* plan) {
     fn_ = &f;
     lastLine_ = -1;
+    if (plan) topLevel_ += frameDefinition(f, *plan);
     body_ << "\n";
     sourceLine(f.at);
     body_ << functionPrototype(f) << " {\n";
     directiveFresh_ = false;  // the prologue's lines repeat the function's line
-    for (const auto& v : f.locals) {
-        if (v->storage == Storage::Param && v->type.base != BaseType::Object) continue;
-        std::string type = v->vectorCount ? "uint32_t" : cType(v->type);
-        line(type + " " + v->cname + " = 0;");
-    }
-    if (f.result.base != BaseType::Void) line(cType(f.result) + " tb_result = 0;");
-    if (f.usesGosub) {
-        line("void* tb_gostack[1024];");
-        line("int tb_gosp = 0;");
+    if (plan) {
+        // The frame record holds every local; the macros name its members as the locals.
+        line("struct tb_frame" + f.cname + " tb_frame = {0}, * const tb_f = &tb_frame;");
+        for (const Variable* p : f.params)
+            if (p->type.base != BaseType::Object) line("tb_frame." + p->cname + " = " + p->cname + ";");
+        body_ << frameMacros(f, true);
+    } else {
+        for (const auto& v : f.locals) {
+            if (v->storage == Storage::Param && v->type.base != BaseType::Object) continue;
+            std::string type = v->vectorCount ? "uint32_t" : cType(v->type);
+            line(type + " " + v->cname + " = 0;");
+        }
+        if (f.result.base != BaseType::Void) line(cType(f.result) + " tb_result = 0;");
+        if (f.usesGosub) {
+            line("void* tb_gostack[1024];");
+            line("int tb_gosp = 0;");
+        }
     }
     body_ << startup_;
     startup_.clear();
@@ -727,7 +766,8 @@ void UnitEmitter::emitFunction(const Function& f) {
         if (v->storage == Storage::Param && v->type.base == BaseType::Object) line("__tbObjStore(&" + v->cname + ", TB_PTR(a_" + v->name + "));");
         if (v->vectorCount) line(v->cname + " = TB_REF(__tbVecAlloc(" + vectorType(v->vectorCount, v->type) + "));");
     }
-    block(*f.body);
+    if (plan) dispatcher(f, *plan);
+    else block(*f.body);
     body_ << "tb_exit:;\n";
     for (const auto& v : f.locals) {
         if (!needsCleanup(*v)) continue;
@@ -738,6 +778,7 @@ void UnitEmitter::emitFunction(const Function& f) {
     if (f.result.base == BaseType::String) line("if (!tb_result) tb_result = " + cStringConstant("") + ";");
     if (f.result.base != BaseType::Void) line("return tb_result;");
     body_ << "}\n";
+    if (plan) body_ << frameMacros(f, false);
     fn_ = nullptr;
 }
 

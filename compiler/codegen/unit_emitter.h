@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "compiler/codegen/piece_plan.h"
 #include "compiler/frontend/program.h"
 
 namespace tarsk::compiler {
@@ -23,7 +24,10 @@ class UnitEmitter {
 public:
     UnitEmitter(const Program& program, const SourceFiles& files, const CodegenOptions& options);
 
-    void emitFunction(const Function& f);
+    // With a plan, the function's locals live in a frame record and its body in pieces
+    // (emitted by emitPiece, each in a unit of its own); the function calls them in turn.
+    void emitFunction(const Function& f, const PiecePlan* plan = nullptr);
+    void emitPiece(const Function& f, const PiecePlan& plan, size_t piece);
     // Code placed before the body of the next function emitted (the program unit's start-up).
     void setStartup(std::string code) { startup_ = std::move(code); }
     // Extra top-level text (the program unit's static data) placed after the declarations.
@@ -72,10 +76,24 @@ private:
     // A condition evaluated apart from its statement's start (ElseIf, While again), reporting its own line.
     std::string conditionAt(const Expr& e);
     void selectStatement(const Stmt& s);
+    // The test of Case `index` against the Select's subject, reporting the Case line.
+    std::string caseMatch(const Stmt& s, size_t index);
+    // The For statement's variable and limit set; the counted form's trip count.
+    void forStart(const Stmt& s);
+    std::string tripCount(const Stmt& s);
     bool appendInPlace(const Expr& target, const Expr& value);
     void forStatement(const Stmt& s);
     void dimStatement(const Stmt& s);
     void line(const std::string& text);
+
+    // Pieces: the frame record and its member macros, jumps between pieces, their items.
+    std::string frameDefinition(const Function& f, const PiecePlan& plan);
+    std::string frameMacros(const Function& f, bool define);
+    std::string piecePrototype(const Function& f, size_t piece);
+    std::string entryNumber(size_t piece, int entry);
+    std::string jumpTo(int target);
+    void pieceItem(const PieceItem& item);
+    void dispatcher(const Function& f, const PiecePlan& plan);
 
     std::string declarations();
     std::string functionPrototype(const Function& f);
@@ -94,6 +112,10 @@ private:
     int temporaries_ = 0;
     bool usesData_ = false;
     std::vector<std::string> exitFixups_;  // per enclosing loop: code that Exit runs before leaving
+    std::vector<int> exitTargets_;         // per enclosing loop: the piece target Exit goes to, -1 for a C loop
+    const PiecePlan* plan_ = nullptr;      // the plan of the piece being emitted
+    size_t piece_ = 0;
+    std::vector<std::pair<int, std::string>> extraEntries_;  // the piece's Gosub return points
     const Function* fn_ = nullptr;
 
     std::set<const Function*> functions_;
