@@ -12,6 +12,8 @@
 
 #include "sound/engine/mixer.h"
 #include "sound/engine/source.h"
+#include "sound/engine/spatial.h"
+#include "sound/engine/streams/sample_channel.h"
 #include "sound/engine/streams/source_channel.h"
 
 using namespace tarsk::audio;
@@ -43,22 +45,25 @@ std::vector<uint8_t> readFile(const std::string& path) {
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// Channel i of `count`, looping from its own place at its own volume and pan, into the mix.
+void addLooping(Mixer& mixer, std::vector<std::shared_ptr<Channel>>& channels, std::shared_ptr<Channel> ch, int i,
+                int count) {
+  ch->loop = true;
+  ch->volume = 1.0f / count;
+  ch->pan = static_cast<float>(i % 21 - 10) / 10;
+  ch->state = ChannelState::Playing;
+  ch->seek((i * 997) % (kRate * 9));
+  mixer.add(ch);
+  channels.push_back(ch);
+}
+
 // N looping WAV streams at 44100 Hz, each at its own volume and pan, mixed at 48000 Hz.
 void BM_MixStreams(benchmark::State& state) {
   static const std::vector<uint8_t> wav = readFile(writeTone(SF_FORMAT_WAV | SF_FORMAT_PCM_16, "wav"));
   const int streams = static_cast<int>(state.range(0));
   Mixer mixer(48000);
   std::vector<std::shared_ptr<Channel>> channels;
-  for (int i = 0; i < streams; ++i) {
-    auto ch = std::make_shared<SourceChannel>(openSourceMemory(wav));
-    ch->loop = true;
-    ch->volume = 1.0f / streams;
-    ch->pan = static_cast<float>(i % 21 - 10) / 10;
-    ch->state = ChannelState::Playing;
-    ch->seek((i * 997) % (kRate * 9));
-    mixer.add(ch);
-    channels.push_back(ch);
-  }
+  for (int i = 0; i < streams; ++i) addLooping(mixer, channels, std::make_shared<SourceChannel>(openSourceMemory(wav)), i, streams);
   const size_t block = 480;  // 10 ms
   std::vector<float> out(block * 2);
   for (auto _ : state) {
@@ -69,6 +74,38 @@ void BM_MixStreams(benchmark::State& state) {
   state.counters["x_realtime"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MixStreams)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond);
+
+// N looping sounds as the sound driver plays them: decoded samples in memory mixed at
+// 44100 Hz, every third positional (moved round the listener and its gain, pan and
+// Doppler rate worked out again every 20 ms, as RenderWorld would).
+void BM_MixSampleChannels(benchmark::State& state) {
+  auto source = openSourceMemory(readFile(writeTone(SF_FORMAT_WAV | SF_FORMAT_PCM_16, "wav")));
+  std::shared_ptr<const SampleData> sample = decodeSample(*source, kRate * 20);
+  const int count = static_cast<int>(state.range(0));
+  Mixer mixer(kRate);
+  std::vector<std::shared_ptr<Channel>> channels;
+  for (int i = 0; i < count; ++i) addLooping(mixer, channels, std::make_shared<SampleChannel>(sample), i, count);
+  SpatialListener listener;
+  const size_t block = 882;  // 20 ms
+  std::vector<float> out(block * 2);
+  int frame = 0;
+  for (auto _ : state) {
+    ++frame;
+    for (int i = 0; i < count; i += 3) {
+      float angle = 0.01f * static_cast<float>(frame + i);
+      SpatialMix mix = spatialMix(listener, {5 * std::cos(angle), 0, 5 * std::sin(angle)},
+                                  {-5 * std::sin(angle), 0, 5 * std::cos(angle)});
+      channels[i]->volume = mix.gain / count;
+      channels[i]->pan = mix.pan;
+      channels[i]->frequency = kRate * mix.frequency;
+    }
+    mixer.render(out.data(), block);
+    benchmark::DoNotOptimize(out.data());
+  }
+  double audioSeconds = static_cast<double>(state.iterations()) * block / kRate;
+  state.counters["x_realtime"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MixSampleChannels)->Arg(256)->Unit(benchmark::kMillisecond);
 
 const std::string& mp3Path() {
   static const std::string path = writeTone(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, "mp3");

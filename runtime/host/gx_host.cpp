@@ -12,6 +12,7 @@
 #include "runtime/host/host_timers.h"
 #include "runtime/host/message_box.h"
 #include "runtime/host/virtual_clock.h"
+#include "runtime/sound/driver/sound_driver.h"
 
 namespace tarsk {
 namespace {
@@ -81,10 +82,19 @@ gxHost::~gxHost() {
     hostAlive.store(false, std::memory_order_release);
     freeLibraries();
     while (!timers_.empty()) freeTimer(*timers_.begin());
+    stopAudio();
     if (window_) SDL_DestroyWindow(window_);
     SDL_Quit();
     if (current == this) current = nullptr;
 }
+
+SoundDriver* gxHost::startAudio() {
+    if (audio_) return nullptr;
+    audio_ = SoundDriver::create();
+    return audio_.get();
+}
+
+void gxHost::stopAudio() { audio_.reset(); }
 
 void gxHost::post(HostMessage message) {
     if (!hostAlive.load(std::memory_order_acquire)) return;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@ union SDL_Event;
 namespace tarsk {
 
 class DebugMonitor;
+class SoundDriver;
 struct HostTimer;
 
 // Window messages of the host; other threads may post them at any time.
@@ -78,6 +80,11 @@ public:
     HostDisplay* display() const { return display_; }
     void setInput(HostInput* input) { input_ = input; }
     HostInput* input() const { return input_; }
+    // The sound driver at 44100 Hz; refused (null) while one exists, and null when the
+    // engine cannot start any output.
+    SoundDriver* startAudio();
+    void stopAudio();
+    SoundDriver* audio() const { return audio_.get(); }
 
     // Process-wide state shared with the drivers.
     DisplayKind displayKind = kNoDisplay;
@@ -109,6 +116,7 @@ private:
     SDL_Window* window_ = nullptr;
     HostDisplay* display_ = nullptr;
     HostInput* input_ = nullptr;
+    std::unique_ptr<SoundDriver> audio_;
     std::string title_;
     std::string closePrompt_;
     bool pointerVisible_ = true;

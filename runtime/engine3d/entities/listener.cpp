@@ -1,5 +1,6 @@
 #include "runtime/engine3d/entities/listener.h"
 
+#include "runtime/engine3d/entities/entity_sound.h"
 #include "runtime/engine3d/world/world.h"
 
 namespace tarsk {
@@ -9,6 +10,7 @@ Listener::Listener(World& world, float rolloff, float doppler, float distance) :
     world.ears.rolloff = rolloff;
     world.ears.doppler = doppler;
     world.ears.distance = distance;
+    sendFactors(world.ears);
 }
 
 Listener::~Listener() {
@@ -18,6 +20,7 @@ Listener::~Listener() {
     ears.forward = {0, 0, 1};
     ears.up = {0, 1, 0};
     ++ears.updates;
+    sendEars(ears);
 }
 
 void Listener::sendToAudio(const math3d::Transform& t) {
@@ -27,6 +30,7 @@ void Listener::sendToAudio(const math3d::Transform& t) {
     ears.forward = math3d::normalized(t.m.k);
     ears.up = math3d::normalized(t.m.j);
     ++ears.updates;
+    sendEars(ears);
 }
 
 }  // namespace tarsk

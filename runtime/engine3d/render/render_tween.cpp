@@ -2,6 +2,7 @@
 // captured and the current local values for tweening.
 #include <cmath>
 
+#include "runtime/engine3d/entities/entity_sound.h"
 #include "runtime/engine3d/world/object_entity.h"
 
 namespace tarsk {
@@ -38,6 +39,7 @@ void ObjectEntity::capture() {
 }
 
 bool ObjectEntity::beginRender(float tween) {
+    updateEmittedChannels(*this);
     if (tween == 1 || !captured) {
         renderTransform_ = worldTransform();
         return true;

@@ -1,8 +1,12 @@
 #include "runtime/engine3d/world/object_entity.h"
 
+#include "runtime/engine3d/entities/entity_sound.h"
+
 namespace tarsk {
 
 ObjectEntity::ObjectEntity(World& world) : Entity(world), previousWorldTransform(worldTransform()) {}
+
+ObjectEntity::~ObjectEntity() { updateEmittedChannels(*this); }
 
 ObjectEntity::ObjectEntity(const ObjectEntity& source, World& world)
     : Entity(source, world),

@@ -11,6 +11,7 @@
 
 namespace tarsk {
 
+class SoundChannel;
 class Sprite;
 class Terrain;
 class Plane;
@@ -25,6 +26,8 @@ struct RenderQueues;
 class ObjectEntity : public Entity {
 public:
     explicit ObjectEntity(World& world);
+    // Channels still playing get a last position update.
+    ~ObjectEntity() override;
     // A copy is a plain ObjectEntity: classes without a clone of their own copy so.
     Entity* clone() const override;
     ObjectEntity* asObject() override { return this; }
@@ -51,6 +54,8 @@ public:
     math3d::Transform previousWorldTransform;
     // The contacts of the last update that processed this object, in the order found.
     std::vector<CollisionEntry> collisions;
+    // The sound channels EmitSound started here; their places follow the entity.
+    std::vector<SoundChannel*> emittedChannels;
 
     // Tweening: CaptureWorld stores the local position, scale and rotation.
     virtual void capture();

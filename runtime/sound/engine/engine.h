@@ -35,6 +35,8 @@ public:
   void pause(Channel& channel);
   void stop(Channel& channel);
   bool isPlaying(const Channel& channel) const { return mixer_.contains(&channel); }
+  // Channels being mixed, paused ones included.
+  size_t playingCount() const { return mixer_.playingCount(); }
   // The position being heard: what the channel has produced less what the mixer holds.
   int64_t playedPosition(const Channel& channel) const;
 

@@ -1,16 +1,22 @@
 // Output through an SDL audio device (float stereo; SDL converts as needed).
 #include <SDL.h>
+#include <alsa/asoundlib.h>
 
 #include "sound/engine/output.h"
 
 namespace tarsk::audio {
 namespace {
 
+// ALSA writes its failures to standard error; a machine without a sound card is no
+// error here (the engine falls back to the null output).
+void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
 class SdlOutput final : public Output {
 public:
   ~SdlOutput() override { stop(); }
   bool start(int rate, RenderCallback render) override {
     stop();
+    snd_lib_error_set_handler(&quietAlsa);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     subsystem_ = true;
     render_ = std::move(render);
