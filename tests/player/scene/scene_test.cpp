@@ -1,5 +1,6 @@
 // The desktop scene's parts run by small Basic programs on the player's own sources: camera
-// easing and framing, framing toolkit windows, the clock window, the sleeping-disk check.
+// easing and framing, framing toolkit windows, the clock window, the sleeping-disk check,
+// the clouds' fading and the dust ball.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -74,6 +75,23 @@ TEST(SceneDiskIndicator, DriveCNeverShowsItAMissingDriveDoes) {
               "q: before its result: asleep 1, asked 1\n"
               "q: asleep 1, indicator 1\n"
               "c: afterwards asleep 0, indicator 1\n");
+}
+
+TEST(SceneClouds, SlowFramesShedCloudGroupsFastOnesBringThemBack) {
+    // Below 20 frames per second the shown groups only fall, to none; at 20 and above they
+    // only grow, to all 25; hidden clouds are left as they are. The dust ball's greys walk
+    // by one within 0..255 and its drift steps stay within 0.01.
+    EXPECT_EQ(runSceneProgram("clouds.tb", binaryFolder()),
+              "textures 8, groups 25, sprites 500, shown 0\n"
+              "at 60 fps: + 25\n"
+              "at 15 fps: - 0\n"
+              "at 20 fps: + 25\n"
+              "hidden at 5 fps: = 25\n"
+              "at 10 fps: - 0\n"
+              "at 25 fps: + 25\n"
+              "without clouds: checked\n"
+              "dust: specks 500, gadget kind 12 at 32.0 32.0\n"
+              "dust after 2000 frames: levels walk by one within 0..255 1, steps within 0.01 1\n");
 }
 
 // Pixels in the box whose every channel passes `level` (white and near-white).
