@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -167,6 +168,27 @@ int PlayerRig::differencesFromRoot(const Screenshot& shot, int left, int top, in
                 }
         }
     return differences;
+}
+
+int backgroundBlueAt(int y, int height) {
+    const double layers = (1 - 0.333) * (1 - 0.333);
+    return int(std::lround(double(y * 255 / (height - 1)) * layers));
+}
+
+int differencesFromBackground(const Screenshot& shot, int left, int top, int right, int bottom, int height,
+                              int tolerance) {
+    int differences = 0;
+    for (int y = top; y < bottom; ++y) {
+        int wanted = backgroundBlueAt(y, height);
+        for (int x = left; x < right; ++x)
+            if (std::abs(int(shot.at(x, y) & 0xFF) - wanted) > tolerance) ++differences;
+    }
+    return differences;
+}
+
+void hideClouds(const std::string& dataHome) {
+    std::filesystem::create_directories(dataHome + "Kestrova");
+    std::ofstream(dataHome + "Kestrova/kestrova.cfg") << "Hide clouds=True\r\n";
 }
 
 void PlayerRig::key(const std::string& name, int holdMillis) const {

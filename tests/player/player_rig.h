@@ -17,6 +17,19 @@ namespace tarsk::test {
 // three bands, so that a region compare tells both position and colour.
 uint32_t rootPatternAt(int x, int y, int width, int height);
 
+// The blue of the player's background at screen row y: its gradient (black at the top to
+// full blue at the bottom) under the two turning green and red layers, each at alpha 0.333.
+int backgroundBlueAt(int y, int height);
+
+// Pixels of [left, right) x [top, bottom) whose blue is more than `tolerance` away from the
+// player's background (with its clouds hidden): windows, text, the logo and the pointer.
+int differencesFromBackground(const Screenshot& shot, int left, int top, int right, int bottom, int height,
+                              int tolerance = 4);
+
+// Writes the player's settings file into the rig's home with its clouds hidden, so that
+// the background's colours are known.
+void hideClouds(const std::string& dataHome);
+
 struct RigOptions {
     int width = 1280, height = 800, depth = 24;
 };

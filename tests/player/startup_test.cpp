@@ -21,6 +21,8 @@ constexpr int kFogTolerance = 20;
 constexpr int kWindowBand = 90;
 // The clock window (200 x 62) in the top-right corner, with its slab's shadow.
 constexpr int kClockLeft = kWidth - 250, kClockBottom = 80;
+// Framing the start-up windows moves the camera 240 pixels right.
+constexpr int kFramedShift = 240;
 constexpr int kBarLeft = kWidth / 2 - 198, kBarRow = kHeight / 2 + kHeight / 4 + 20 + 8;
 
 // Text `number` of the player's English texts.
@@ -62,6 +64,8 @@ bool waitFor(const std::function<bool()>& ready, int timeoutMillis) {
 TEST(PlayerStart, OpensOnTheDesktopPictureShowsProgressAndQuitsWithEscape) {
     PlayerRig rig({kWidth, kHeight, 24});
     ASSERT_TRUE(rig.ready());
+    // Without clouds the background's colours are known.
+    hideClouds(rig.dataHome());
     startPlayer(rig);
     ASSERT_TRUE(waitFor([&] { return rig.windowShown("Kestrova Player"); }, 60000)) << rig.program().finish(0).err;
     // While loading: the corners show the desktop (unchanged until the camera's fog comes on
@@ -77,33 +81,33 @@ TEST(PlayerStart, OpensOnTheDesktopPictureShowsProgressAndQuitsWithEscape) {
             ++blankFrames;
             continue;
         }
+        int fill = barFill(shot);
+        if (fill == 0 && !fills.empty()) break;  // the loading screen has gone
         int tolerance = pictures++ == 0 ? 0 : kFogTolerance;
         EXPECT_EQ(rig.differencesFromRoot(shot, 0, 0, 300, 200, tolerance), 0) << "picture " << pictures;
         // Above the message window, which opens at the bottom during loading.
         EXPECT_EQ(rig.differencesFromRoot(shot, kWidth - 300, kHeight - 200, kWidth, kHeight - kWindowBand, tolerance), 0)
             << "picture " << pictures;
-        int fill = barFill(shot);
-        if (fill == 0 && !fills.empty()) break;  // the loading screen has gone
         if (fill > 0 && (fills.empty() || fill != fills.back())) fills.push_back(fill);
     }
     RecordProperty("black_frames_before_the_first_picture", blankFrames);
     ASSERT_GE(fills.size(), 2u) << "the loading bar was seen at fewer than two steps";
     for (size_t i = 1; i < fills.size(); ++i) EXPECT_GT(fills[i], fills[i - 1]);
-    // The loaded scene: the desktop picture all round the fading logo and the pointer in the
-    // middle, above the start-up windows along the bottom and beside the clock (the runtime's start-up window is
-    // not yet mapped when the desktop is grabbed, so no part of it shows).
-    // The clock has opened in the top-right corner.
-    EXPECT_EQ(rig.differencesFromRoot(shot, 0, 0, kClockLeft, kHeight / 4, kFogTolerance), 0);
-    EXPECT_GT(rig.differencesFromRoot(shot, kClockLeft, 0, kWidth, kClockBottom, kFogTolerance), 2000);
-    EXPECT_EQ(rig.differencesFromRoot(shot, 0, 0, kWidth / 2 - 220, kHeight - kWindowBand, kFogTolerance), 0);
-    EXPECT_EQ(rig.differencesFromRoot(shot, kWidth / 2 + 220, kClockBottom, kWidth, kHeight - kWindowBand, kFogTolerance), 0);
+    // The loaded scene: the background all round the logo and the pointer in the middle,
+    // above the start-up windows along the bottom and beside the clock, which has opened in
+    // the top-right corner and moves up to 240 pixels left as the camera frames the windows.
+    EXPECT_EQ(differencesFromBackground(shot, 0, 0, kClockLeft - kFramedShift, kHeight / 4, kHeight), 0);
+    EXPECT_GT(differencesFromBackground(shot, kClockLeft - kFramedShift, 0, kWidth, kClockBottom, kHeight), 2000);
+    EXPECT_EQ(differencesFromBackground(shot, 0, 0, kWidth / 2 - 220, kHeight - kWindowBand, kHeight), 0);
+    EXPECT_EQ(differencesFromBackground(shot, kWidth / 2 + 220, kClockBottom, kWidth, kHeight - kWindowBand, kHeight), 0);
 
     rig.focus("Kestrova Player");
-    rig.key("Escape");
+    // Held long enough for a slow frame to sample it.
+    rig.key("Escape", 3000);
     ProcessResult result = rig.program().finish(30000);
     EXPECT_EQ(result.status, 0) << result.err;
     std::string config = readFile(rig.dataHome() + "Kestrova/kestrova.cfg");
-    EXPECT_TRUE(config.starts_with("Hide clouds=False\r\nOpaque windows=False\r\nRun in ms window=False\r\n")) << config;
+    EXPECT_TRUE(config.starts_with("Hide clouds=True\r\nOpaque windows=False\r\nRun in ms window=False\r\n")) << config;
 }
 
 struct Refusal {

@@ -1,5 +1,6 @@
 // The desktop scene's parts run by small Basic programs on the player's own sources: camera
-// easing and framing, framing toolkit windows, the clock window, the sleeping-disk check.
+// easing and framing, framing toolkit windows, the clock window, the sleeping-disk check,
+// the clouds' fading and the dust ball.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -76,19 +77,22 @@ TEST(SceneDiskIndicator, DriveCNeverShowsItAMissingDriveDoes) {
               "c: afterwards asleep 0, indicator 1\n");
 }
 
-// Pixels in the box whose every channel passes `level` (white and near-white).
-int brightPixels(const Screenshot& shot, int left, int top, int right, int bottom, int level = 200) {
-    int n = 0;
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x) {
-            uint32_t c = shot.at(x, y);
-            n += ((c >> 16) & 0xFF) > uint32_t(level) && ((c >> 8) & 0xFF) > uint32_t(level) && (c & 0xFF) > uint32_t(level);
-        }
-    return n;
+TEST(SceneClouds, SlowFramesShedCloudGroupsFastOnesBringThemBack) {
+    // Below 20 frames per second the shown groups only fall, to none; at 20 and above they
+    // only grow, to all 25; hidden clouds are left as they are. The dust ball's greys walk
+    // by one within 0..255 and its drift steps stay within 0.01.
+    EXPECT_EQ(runSceneProgram("clouds.tb", binaryFolder()),
+              "textures 8, groups 25, sprites 500, shown 0\n"
+              "at 60 fps: + 25\n"
+              "at 15 fps: - 0\n"
+              "at 20 fps: + 25\n"
+              "hidden at 5 fps: = 25\n"
+              "at 10 fps: - 0\n"
+              "at 25 fps: + 25\n"
+              "without clouds: checked\n"
+              "dust: specks 500, gadget kind 12 at 32.0 32.0\n"
+              "dust after 2000 frames: levels walk by one within 0..255 1, steps within 0.01 1\n");
 }
-
-// The camera's fog darkens the desktop picture a little.
-constexpr int kFogTolerance = 20;
 
 Screenshot screenshotWhen(const std::function<bool(const Screenshot&)>& ready, int timeoutMillis) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMillis);
@@ -100,9 +104,46 @@ Screenshot screenshotWhen(const std::function<bool(const Screenshot&)>& ready, i
     return shot;
 }
 
-TEST(SceneScreens, LogoFlyInPointerAndQuit) {
-    PlayerRig rig({1280, 800, 24});
+constexpr int kWidth = 1280, kHeight = 800;
+// Framing the message window (800 x 50, bottom right) and the clock (200 x 62, top right)
+// moves the camera 240 pixels right: together they span 800 x 800 pixels.
+constexpr int kFramedShift = 240;
+
+int changed(const Screenshot& s, int left, int top, int right, int bottom) {
+    return differencesFromBackground(s, left, top, right, bottom, kHeight);
+}
+
+// Pixels in the box whose every channel passes `level` (white and near-white).
+int brightPixels(const Screenshot& shot, int left, int top, int right, int bottom, int level = 200) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            uint32_t c = shot.at(x, y);
+            n += ((c >> 16) & 0xFF) > uint32_t(level) && ((c >> 8) & 0xFF) > uint32_t(level) && (c & 0xFF) > uint32_t(level);
+        }
+    return n;
+}
+
+// A screenshot once the box has stopped changing between shots a second apart.
+Screenshot steadyScreenshot(int left, int top, int right, int bottom, int timeoutMillis) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMillis);
+    Screenshot shot = takeScreenshot();
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        Screenshot next = takeScreenshot();
+        bool same = true;
+        for (int y = top; y < bottom && same; ++y)
+            for (int x = left; x < right && same; ++x) same = shot.at(x, y) == next.at(x, y);
+        shot = next;
+        if (same) break;
+    }
+    return shot;
+}
+
+TEST(SceneScreens, LogoFlyInFramedWindowsPointerAndQuit) {
+    PlayerRig rig({kWidth, kHeight, 24});
     ASSERT_TRUE(rig.ready());
+    hideClouds(rig.dataHome());
     // Long virtual frames keep the logo's four seconds short on a slow renderer.
     rig.start({binaryFolder() + "kestrova"}, {"TARSK_VIRTUAL_CLOCK_MS=50", "KESTROVA_HOSTS=www.kestrova.com=127.0.0.1:9"});
     rig.click(1200, 100);
@@ -112,14 +153,8 @@ TEST(SceneScreens, LogoFlyInPointerAndQuit) {
     ASSERT_FALSE(barShown(screenshotWhen([&](const Screenshot& s) { return !barShown(s); }, 180000)));
 
     // The logo grows out of the distance at the centre, then is gone after its three
-    // seconds: it covers the desktop picture in strips above and below the middle (which
-    // holds whatever covered the desktop when it was grabbed).
-    auto logoPixels = [&](const Screenshot& s) {
-        return rig.differencesFromRoot(s, 540, 190, 740, 245, kFogTolerance) +
-               rig.differencesFromRoot(s, 540, 555, 740, 610, kFogTolerance);
-    };
-    // The loading screen's logo goes first; the flying logo starts far away and small.
-    ASSERT_EQ(logoPixels(screenshotWhen([&](const Screenshot& s) { return logoPixels(s) == 0; }, 60000)), 0);
+    // seconds: it covers the background in strips above and below the middle.
+    auto logoPixels = [&](const Screenshot& s) { return changed(s, 540, 190, 740, 245) + changed(s, 540, 555, 740, 610); };
     int peak = 0;
     Screenshot after = screenshotWhen([&](const Screenshot& s) {
         int n = logoPixels(s);
@@ -129,15 +164,29 @@ TEST(SceneScreens, LogoFlyInPointerAndQuit) {
     EXPECT_GT(peak, 2000) << "the logo never came near";
     EXPECT_EQ(logoPixels(after), 0) << "the logo stayed";
 
+    // The framed windows: the clock shows the time in the top right, 240 pixels left of
+    // its corner; the background all round.
+    const int clockLeft = kWidth - 200 - kFramedShift;
+    auto framed = [&](const Screenshot& s) { return changed(s, clockLeft + 205, 0, 1190, 240) == 0; };
+    screenshotWhen(framed, 120000);
+    after = steadyScreenshot(clockLeft - 40, 0, clockLeft + 240, 80, 60000);
+    keepScreenshot(after, "scene_framed");
+    EXPECT_TRUE(framed(after));
+    EXPECT_GT(changed(after, clockLeft, 0, clockLeft + 200, 62), 2000);
+    EXPECT_EQ(changed(after, 0, 80, 1180, 700), 0);
+
     // The pointer follows the mouse, its tip at the point.
-    EXPECT_GT(rig.differencesFromRoot(after, 1200, 100, 1216, 122, kFogTolerance), 60);
-    EXPECT_EQ(rig.differencesFromRoot(after, 300, 200, 316, 222, kFogTolerance), 0);
+    EXPECT_GT(changed(after, 1200, 100, 1216, 122), 60);
+    EXPECT_EQ(changed(after, 300, 200, 316, 222), 0);
     rig.click(300, 200);
-    auto pointed = [&](const Screenshot& s) { return rig.differencesFromRoot(s, 300, 200, 316, 222, kFogTolerance) > 60; };
+    auto pointed = [&](const Screenshot& s) { return changed(s, 300, 200, 316, 222) > 60; };
     Screenshot shot = screenshotWhen(pointed, 30000);
     EXPECT_TRUE(pointed(shot));
-    EXPECT_EQ(rig.differencesFromRoot(shot, 280, 180, 298, 198, kFogTolerance), 0) << "drawn above or left of its tip";
-    EXPECT_EQ(rig.differencesFromRoot(shot, 1200, 100, 1216, 122, kFogTolerance), 0) << "still drawn at the old place";
+    EXPECT_EQ(changed(shot, 280, 180, 298, 198), 0) << "drawn above or left of its tip";
+    EXPECT_EQ(changed(shot, 1200, 100, 1216, 122), 0) << "still drawn at the old place";
+
+    // The start button stays in the bottom-left corner, its dust ball round it.
+    EXPECT_GT(changed(shot, 0, 736, 64, 780), 500);
 
     // Held long enough for a slow frame to sample it.
     rig.focus("Kestrova Player");

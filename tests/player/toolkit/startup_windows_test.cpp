@@ -1,6 +1,6 @@
-// The player's start-up windows on screen: the message window darkens the desktop picture
-// behind it, its title-bar buttons show, the credits line is cut at its window's edge and
-// closes once its fade is over; the rest of the desktop picture is untouched.
+// The player's start-up windows on screen, framed by the camera: the message window darkens
+// the background behind it, its title-bar buttons show, the credits line is cut at its
+// window's edge and closes once its fade is over; the rest of the background is untouched.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,35 +18,19 @@ constexpr int kWidth = 1280, kHeight = 800;
 
 int channel(uint32_t rgb, int shift) { return int(rgb >> shift & 0xFF); }
 
-// Pixels of [left, right) x [top, bottom) other than the desktop picture as the player shows
-// it: the camera's fog (100 to 10000 units) dims the picture at its depth by about 6 %.
-int differencesFromDesktop(const Screenshot& shot, int left, int top, int right, int bottom) {
-    int count = 0;
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x) {
-            uint32_t seen = shot.at(x, y), root = rootPatternAt(x, y, kWidth, kHeight);
-            for (int shift : {16, 8, 0})
-                if (channel(seen, shift) > channel(root, shift) || channel(seen, shift) < channel(root, shift) * 9 / 10) {
-                    ++count;
-                    break;
-                }
-        }
-    return count;
+int changed(const Screenshot& shot, int left, int top, int right, int bottom) {
+    return differencesFromBackground(shot, left, top, right, bottom, kHeight);
 }
 
-// Pixels of [left, right) x [top, bottom) that are darker than the desktop picture in every
-// channel, yet not black: the picture seen through a translucent window.
+// Pixels of [left, right) x [top, bottom) bluer than a tenth below the background, yet not
+// black: the background seen through a translucent window.
 int darkenedPixels(const Screenshot& shot, int left, int top, int right, int bottom) {
     int count = 0;
     for (int y = top; y < bottom; ++y)
         for (int x = left; x < right; ++x) {
-            uint32_t seen = shot.at(x, y), root = rootPatternAt(x, y, kWidth, kHeight);
-            bool darker = true, lit = false;
-            for (int shift : {16, 8, 0}) {
-                if (channel(root, shift) > 40 && channel(seen, shift) >= channel(root, shift) * 9 / 10) darker = false;
-                if (channel(seen, shift) > 8) lit = true;
-            }
-            if (darker && lit) ++count;
+            uint32_t seen = shot.at(x, y);
+            bool lit = channel(seen, 16) > 8 || channel(seen, 8) > 8 || channel(seen, 0) > 8;
+            if (channel(seen, 0) < backgroundBlueAt(y, kHeight) * 9 / 10 && lit) ++count;
         }
     return count;
 }
@@ -67,40 +51,72 @@ int pixelsLike(const Screenshot& shot, int left, int top, int right, int bottom,
     return count;
 }
 
-// The message window's title bar, 50 pixels high at the bottom right.
-constexpr int kWindowLeft = kWidth - 800, kWindowTop = kHeight - 50;
-constexpr int kCloseLeft = kWidth - 20 - 16, kMinimiseLeft = kCloseLeft - 16;
+// Pixels light in every channel (above 150): the grey of the credits line's text.
+int greyTextPixels(const Screenshot& shot, int left, int top, int right, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            count += channel(shot.at(x, y), 16) > 150 && channel(shot.at(x, y), 8) > 150 && channel(shot.at(x, y), 0) > 150;
+    return count;
+}
+
+// Start-up frames the message window (800 x 50, bottom right) and the clock (200 x 62, top
+// right): together they span 800 x 800 pixels, so the camera moves 240 pixels right. The
+// credits line and the start button follow the camera.
+constexpr int kFramedShift = 240;
+constexpr int kWindowLeft = kWidth - 800 - kFramedShift, kWindowTop = kHeight - 50;
+constexpr int kClockLeft = kWidth - 200 - kFramedShift;
+constexpr int kCloseLeft = kWindowLeft + 800 - 20 - 16, kMinimiseLeft = kCloseLeft - 16;
 
 bool closeButtonShown(const Screenshot& shot) {
     return pixelsLike(shot, kCloseLeft, kWindowTop + 4, kCloseLeft + 16, kWindowTop + 20, 0b100) > 20;
 }
 
-void waitABit() { std::this_thread::sleep_for(std::chrono::milliseconds(500)); }
+// Waits until the view is framed (the close button at its place, nothing right of the
+// clock) and the logo has gone; timeoutMillis bounds the wait.
+Screenshot framedScreenshot(int timeoutMillis) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMillis);
+    Screenshot shot;
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        shot = takeScreenshot();
+        if (!shot.empty() && closeButtonShown(shot) && changed(shot, kClockLeft + 205, 0, kWidth, 240) == 0 &&
+            changed(shot, 440, 200, 840, 600) == 0)
+            break;
+    } while (std::chrono::steady_clock::now() < deadline);
+    return shot;
+}
+
+// The mouse's pointer is drawn where the mouse is: out of the regions looked at.
+void pointerAside(const PlayerRig& rig) { rig.click(100, 400); }
 
 TEST(StartupWindows, MessageWindowButtonsAndClippedCredits) {
     PlayerRig rig({kWidth, kHeight, 24});
     ASSERT_TRUE(rig.ready());
-    // 1 ms per frame: the credits line stays for thousands of frames.
-    rig.start({binaryFolder() + "kestrova"}, {"TARSK_VIRTUAL_CLOCK_MS=1"});
-    Screenshot shot = awaitScreenshot(closeButtonShown, waitABit);
+    hideClouds(rig.dataHome());
+    // 16 ms per frame: the camera has framed the windows long before the credits line's ten
+    // seconds are over.
+    rig.start({binaryFolder() + "kestrova"}, {"TARSK_VIRTUAL_CLOCK_MS=16"});
+    pointerAside(rig);
+    Screenshot shot = framedScreenshot(300000);
     keepScreenshot(shot, "startup");
     ASSERT_TRUE(closeButtonShown(shot));
     EXPECT_GT(pixelsLike(shot, kMinimiseLeft, kWindowTop + 4, kMinimiseLeft + 16, kWindowTop + 20, 0b001), 20);
     EXPECT_GT(pixelsLike(shot, kCloseLeft, kWindowTop + 4, kCloseLeft + 16, kWindowTop + 20, 0b111), 4) << "the close cross";
-    // Inside, below the title line, over the cyan and white bands: the desktop picture
-    // darkened, not hidden.
-    const int insideRight = kWidth * 5 / 8 - 10;
-    EXPECT_EQ(darkenedPixels(shot, kWindowLeft + 40, kWindowTop + 28, insideRight, kHeight - 8),
-              (insideRight - kWindowLeft - 40) * (50 - 28 - 8));
-    // Away from the windows the desktop picture is shown (the middle holds whatever covered
-    // the desktop when it was grabbed).
-    EXPECT_EQ(differencesFromDesktop(shot, 0, 0, kWidth - 250, 240), 0);  // the clock is top right
-    EXPECT_EQ(differencesFromDesktop(shot, kWidth - 250, 80, kWidth, 240), 0);
-    EXPECT_EQ(differencesFromDesktop(shot, 0, 560, kWidth, 700), 0);
-    // The credits text is longer than its 400-pixel window: text up to 400, none after.
-    EXPECT_GT(differencesFromDesktop(shot, 100, kHeight - 20, 400, kHeight), 100);
-    // (its slab's side wall shows a few pixels right of it).
-    EXPECT_EQ(differencesFromDesktop(shot, 410, kHeight - 20, kWindowLeft - 10, kHeight), 0);
+    // Inside, below the title line and right of the credits line: the background darkened,
+    // not hidden.
+    const int insideLeft = 420, insideRight = kWindowLeft + 760;
+    EXPECT_EQ(darkenedPixels(shot, insideLeft, kWindowTop + 28, insideRight, kHeight - 8),
+              (insideRight - insideLeft) * (50 - 28 - 8));
+    // Away from the windows the background is shown.
+    EXPECT_EQ(changed(shot, 0, 0, kClockLeft - 30, 240), 0);
+    EXPECT_EQ(changed(shot, kClockLeft + 205, 0, kWidth, 240), 0);
+    EXPECT_EQ(changed(shot, 0, 560, kWidth, 700), 0);
+    // The credits text is longer than its 400-pixel window: text up to 400, none after
+    // (over the message window, whose body is dark there).
+    EXPECT_GT(changed(shot, 100, kHeight - 20, kWindowLeft, kHeight), 100);
+    EXPECT_GT(greyTextPixels(shot, 100, kHeight - 20, 400, kHeight - 4), 100);
+    EXPECT_EQ(greyTextPixels(shot, 410, kHeight - 20, kWindowLeft + 700, kHeight - 4), 0);
     ProcessResult result = rig.stop();
     EXPECT_LT(result.status, 128) << result.err;
 }
@@ -108,14 +124,20 @@ TEST(StartupWindows, MessageWindowButtonsAndClippedCredits) {
 TEST(StartupWindows, CreditsCloseAfterTheirFade) {
     PlayerRig rig({kWidth, kHeight, 24});
     ASSERT_TRUE(rig.ready());
+    hideClouds(rig.dataHome());
     // 200 ms per frame: ten seconds and a two-second fade pass in 60 frames.
     rig.start({binaryFolder() + "kestrova"}, {"TARSK_VIRTUAL_CLOCK_MS=200"});
-    Screenshot shot = awaitScreenshot(
-        [&](const Screenshot& s) { return closeButtonShown(s) && differencesFromDesktop(s, 100, kHeight - 20, 400, kHeight) == 0; },
-        waitABit);
+    pointerAside(rig);
+    Screenshot shot = framedScreenshot(300000);
+    auto creditsGone = [&](const Screenshot& s) { return changed(s, 100, kHeight - 20, kWindowLeft, kHeight) == 0; };
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (!creditsGone(shot) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        shot = takeScreenshot();
+    }
     keepScreenshot(shot, "credits_closed");
     EXPECT_TRUE(closeButtonShown(shot));
-    EXPECT_EQ(differencesFromDesktop(shot, 100, kHeight - 20, 400, kHeight), 0);
+    EXPECT_TRUE(creditsGone(shot));
     ProcessResult result = rig.stop();
     EXPECT_LT(result.status, 128) << result.err;
 }
