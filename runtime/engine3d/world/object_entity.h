@@ -3,8 +3,10 @@
 // entities; Pivot, the plain entity.
 #pragma once
 
+#include <memory>
 #include <vector>
 
+#include "runtime/engine3d/animation/animation_keys.h"
 #include "runtime/engine3d/collide/collision_entry.h"
 #include "runtime/engine3d/mesh/brush.h"
 #include "runtime/engine3d/world/entity.h"
@@ -51,6 +53,11 @@ public:
     math3d::Transform previousWorldTransform;
     // The contacts of the last update that processed this object, in the order found.
     std::vector<CollisionEntry> collisions;
+
+    // Its own animation keys (loaders, SetAnimKey) until a controller takes them.
+    AnimationKeys keys;
+    // The animation of the hierarchy it owns; copies share it.
+    std::shared_ptr<AnimationController> animation;
 
     // Tweening: CaptureWorld stores the local position, scale and rotation.
     virtual void capture();
