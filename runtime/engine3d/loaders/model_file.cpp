@@ -6,7 +6,6 @@
 
 namespace tarsk {
 
-using math3d::Matrix3;
 using math3d::Transform;
 using math3d::Vec3;
 
@@ -25,21 +24,6 @@ void ModelFile::attach(int32_t node, int32_t parent) {
     }
     nodes[size_t(node)].parent = parent;
     if (parent >= 0) nodes[size_t(parent)].children.push_back(node);
-}
-
-Transform ModelFile::localTransform(int32_t node) const {
-    const ModelNode& n = nodes[size_t(node)];
-    if (!n.parts) return n.local;
-    Matrix3 axes = math3d::rotationAxes(math3d::normalized(n.localParts.rotation));
-    Vec3 s = n.localParts.scale;
-    return {{axes.i * s.x, axes.j * s.y, axes.k * s.z}, n.localParts.position};
-}
-
-Transform ModelFile::worldTransform(int32_t node) const {
-    Transform world = localTransform(node);
-    for (int32_t p = nodes[size_t(node)].parent; p >= 0; p = nodes[size_t(p)].parent)
-        world = math3d::compose(localTransform(p), world);
-    return world;
 }
 
 LoaderMapping::LoaderMapping(const Transform& matrix) : matrix(matrix) {

@@ -74,9 +74,6 @@ struct ModelFile {
     int32_t addNode(int32_t parent, std::string name = {});
     // Detaches node and appends it to parent's children.
     void attach(int32_t node, int32_t parent);
-    // The node's transform in the file's space (the parent chain composed).
-    math3d::Transform worldTransform(int32_t node) const;
-    math3d::Transform localTransform(int32_t node) const;
 };
 
 // How a reader maps the file's coordinates: the loader matrix and what it implies.

@@ -53,6 +53,9 @@ struct ThreeDsReader {
     ModelFile& model;
     std::map<std::string, int32_t> materials, objects;
     std::map<uint16_t, int32_t> nodeIds;
+    // Each node's world transform: set when it is made and kept when it is re-parented,
+    // so no parent chain is walked.
+    std::vector<Transform> worlds;
     int32_t length = -1;  // the keyframer's animation length; -1 without a header
     int32_t lastFrame = 0;
 
@@ -163,6 +166,8 @@ struct ThreeDsReader {
             }
         });
         model.nodes[size_t(node)].local = matrix;
+        worlds.resize(model.nodes.size());
+        worlds[size_t(node)] = matrix;
         if (animationOnly()) return;
         Transform toLocal = math3d::inverse(matrix);
         for (Vertex& v : geometry.vertices) v.position = math3d::applyPoint(toLocal, v.position);
@@ -226,11 +231,12 @@ struct ThreeDsReader {
             if (std::fabs(pivot.x) > 0.000001f || std::fabs(pivot.y) > 0.000001f || std::fabs(pivot.z) > 0.000001f)
                 for (ModelGeometry& g : model.nodes[size_t(node)].geometry)
                     for (Vertex& v : g.vertices) v.position = v.position - pivot;
-            Transform world = model.worldTransform(node);
-            model.nodes[size_t(node)].local = math3d::compose(math3d::inverse(model.worldTransform(parent)), world);
+            model.nodes[size_t(node)].local = math3d::compose(math3d::inverse(worlds[size_t(parent)]), worlds[size_t(node)]);
             model.attach(node, parent);
         } else {
             node = model.addNode(parent, instance);
+            worlds.resize(model.nodes.size());
+            worlds[size_t(node)] = worlds[size_t(parent)];
         }
         model.nodes[size_t(node)].keys = std::move(keys);
         if (nodeId != kNoId) nodeIds[nodeId] = node;
@@ -276,7 +282,7 @@ bool read3dsModel(const uint8_t* data, size_t size, const LoaderMapping& mapping
     Chunk main;
     if (!nextChunk(r, size, main) || main.id != 0x4D4D) return false;
     model.root = model.addNode(-1);
-    ThreeDsReader reader{r, mapping, flags, model, {}, {}, {}, -1, 0};
+    ThreeDsReader reader{r, mapping, flags, model, {}, {}, {}, {Transform{}}, -1, 0};
     reader.readMain(main.end);
     return true;
 }
