@@ -87,6 +87,7 @@ struct T3dReader {
     void readVertices(size_t end, ModelGeometry& geometry, int32_t& flags) {
         int32_t sets, setSize;
         if (!r.i32(flags) || !r.i32(sets) || !r.i32(setSize) || sets < 0 || setSize < 0) return;
+        if (setSize == 0) sets = 0;  // sets of no values: nothing to step over
         size_t left = (end - r.position()) / 4;
         if (sets != 0 && size_t(setSize) > left / size_t(sets)) return;
         size_t perVertex = 3 + (flags & 1 ? 3 : 0) + (flags & 2 ? 4 : 0) + size_t(sets) * size_t(setSize);

@@ -290,6 +290,17 @@ TEST_F(LoaderFiles, T3dVertexKeepsItsFourLargestBoneWeightsNormalized) {
     }
 }
 
+TEST_F(LoaderFiles, T3dCoordinateSetsOfNoValuesAreNotSteppedThrough) {
+    ChunkWriter w;  // two billion empty coordinate sets per vertex: found by fuzzing as a hang
+    w.beginT3d("TT3D"), w.i32(1), w.beginT3d("NODE"), w.str("n"), w.floats({0, 0, 0, 1, 1, 1, 1, 0, 0, 0});
+    w.beginT3d("MESH"), w.i32(-1), w.beginT3d("VRTS"), w.ints({0, 2000000000, 0});
+    w.floats({0, 0, 0, 1, 0, 0, 0, 1, 0}), w.end(), w.beginT3d("TRIS"), w.ints({-1, 0, 1, 2}), w.end();
+    w.end(), w.end(), w.end();
+    int32_t mesh = _floadmesh(S(file("sets.t3d", w.bytes)), 0);
+    ASSERT_NE(mesh, 0);
+    EXPECT_EQ(surfaces(mesh)[0]->vertexCount(), 3);
+}
+
 TEST_F(LoaderFiles, WhatCannotBeLoadedGivesZero) {
     std::string newer = file("newer.t3d", t3d(2));
     std::string bones = file("bones.t3d", [] {
