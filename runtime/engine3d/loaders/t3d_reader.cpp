@@ -19,14 +19,17 @@ struct Chunk {
     bool is(const char* name) const { return std::memcmp(tag, name, 4) == 0; }
 };
 
+// Bytes before end; 0 once a read inside a too short chunk has passed it.
+size_t bytesLeft(const ByteReader& r, size_t end) { return r.position() < end ? end - r.position() : 0; }
+
 // The next chunk before end; its end is cut to end when the length passes it.
 bool nextChunk(ByteReader& r, size_t end, Chunk& chunk) {
     int32_t length;
-    if (end - r.position() < 8 || !r.u8(reinterpret_cast<uint8_t&>(chunk.tag[0])) ||
+    if (bytesLeft(r, end) < 8 || !r.u8(reinterpret_cast<uint8_t&>(chunk.tag[0])) ||
         !r.u8(reinterpret_cast<uint8_t&>(chunk.tag[1])) || !r.u8(reinterpret_cast<uint8_t&>(chunk.tag[2])) ||
         !r.u8(reinterpret_cast<uint8_t&>(chunk.tag[3])) || !r.i32(length) || length < 0)
         return false;
-    chunk.end = size_t(length) > end - r.position() ? end : r.position() + size_t(length);
+    chunk.end = size_t(length) > bytesLeft(r, end) ? end : r.position() + size_t(length);
     return true;
 }
 
@@ -68,7 +71,7 @@ struct T3dReader {
 
     void readBrushes(size_t end) {
         int32_t textures;
-        if (!r.i32(textures) || textures < 0 || size_t(textures) > (end - r.position()) / 4) return;
+        if (!r.i32(textures) || textures < 0 || size_t(textures) > bytesLeft(r, end) / 4) return;
         while (r.position() < end) {
             ModelMaterial m;
             std::string name;
@@ -88,10 +91,10 @@ struct T3dReader {
         int32_t sets, setSize;
         if (!r.i32(flags) || !r.i32(sets) || !r.i32(setSize) || sets < 0 || setSize < 0) return;
         if (setSize == 0) sets = 0;  // sets of no values: nothing to step over
-        size_t left = (end - r.position()) / 4;
+        size_t left = bytesLeft(r, end) / 4;
         if (sets != 0 && size_t(setSize) > left / size_t(sets)) return;
         size_t perVertex = 3 + (flags & 1 ? 3 : 0) + (flags & 2 ? 4 : 0) + size_t(sets) * size_t(setSize);
-        while (end - r.position() >= perVertex * 4) {
+        while (bytesLeft(r, end) >= perVertex * 4) {
             Vertex v;
             r.vec3(v.position);
             if (flags & 1) r.vec3(v.normal);
@@ -114,7 +117,7 @@ struct T3dReader {
         int32_t brush;
         if (!r.i32(brush)) return;
         int32_t material = brush >= 0 && size_t(brush) < model.materials.size() ? brush : -1;
-        for (int32_t v[3]; end - r.position() >= 12 && r.i32(v[0]) && r.i32(v[1]) && r.i32(v[2]);)
+        for (int32_t v[3]; bytesLeft(r, end) >= 12 && r.i32(v[0]) && r.i32(v[1]) && r.i32(v[2]);)
             if (v[0] >= 0 && v[1] >= 0 && v[2] >= 0)
                 geometry.triangles.push_back({{uint32_t(v[0]), uint32_t(v[1]), uint32_t(v[2])}, material});
     }
@@ -124,7 +127,7 @@ struct T3dReader {
         std::vector<Vertex>& vertices = building.back()->vertices;
         int32_t vertex;
         float weight;
-        while (end - r.position() >= 8 && r.i32(vertex) && r.f32(weight))
+        while (bytesLeft(r, end) >= 8 && r.i32(vertex) && r.f32(weight))
             if (vertex >= 0 && size_t(vertex) < vertices.size())
                 addBoneWeight(vertices[size_t(vertex)], weight, uint8_t(bones.size()));
     }
@@ -132,7 +135,7 @@ struct T3dReader {
     void readKeys(size_t end, AnimationKeys& keys) {
         int32_t flags, frame;
         if (!r.i32(flags)) return;
-        while (end - r.position() >= 4 && r.i32(frame)) {
+        while (bytesLeft(r, end) >= 4 && r.i32(frame)) {
             Vec3 p, s;
             float q[4];
             if ((flags & 1 && !r.vec3(p)) || (flags & 2 && !r.vec3(s)) || (flags & 4 && !floats(r, q, 4))) return;

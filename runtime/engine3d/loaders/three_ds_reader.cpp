@@ -43,7 +43,7 @@ void forEachChunk(ByteReader& r, size_t end, Read read) {
 
 // Items of itemBytes each that fit before end.
 bool fits(const ByteReader& r, size_t end, size_t count, size_t itemBytes) {
-    return count * itemBytes <= end - r.position();
+    return r.position() <= end && count * itemBytes <= end - r.position();
 }
 
 struct ThreeDsReader {

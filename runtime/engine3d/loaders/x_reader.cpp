@@ -158,7 +158,10 @@ struct XReader {
                     float rgba[4];
                     c.number(index), c.f(rgba[0]), c.f(rgba[1]), c.f(rgba[2]), c.f(rgba[3]);
                     if (!(index >= 0 && index < double(vertexCount))) continue;
-                    auto byte = [](float f) { return uint32_t(int32_t(f * 255)) & 0xFF; };
+                    auto byte = [](float f) {  // truncated; values no int holds give 0
+                        double v = double(f) * 255;
+                        return v > -2147483648.0 && v < 2147483648.0 ? uint32_t(int32_t(v)) & 0xFF : 0u;
+                    };
                     g.vertices[size_t(index)].color = 0xFF000000u | byte(rgba[0]) << 16 | byte(rgba[1]) << 8 | byte(rgba[2]);
                 }
             } else if (child.type == "MeshNormals" && c.count(count, 3) && count == vertexCount) {

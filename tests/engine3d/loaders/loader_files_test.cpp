@@ -290,7 +290,7 @@ TEST_F(LoaderFiles, T3dVertexKeepsItsFourLargestBoneWeightsNormalized) {
     }
 }
 
-TEST_F(LoaderFiles, T3dCoordinateSetsOfNoValuesAreNotSteppedThrough) {
+TEST_F(LoaderFiles, T3dVertexChunksFoundHangingByFuzzingLoadAtOnce) {
     ChunkWriter w;  // two billion empty coordinate sets per vertex: found by fuzzing as a hang
     w.beginT3d("TT3D"), w.i32(1), w.beginT3d("NODE"), w.str("n"), w.floats({0, 0, 0, 1, 1, 1, 1, 0, 0, 0});
     w.beginT3d("MESH"), w.i32(-1), w.beginT3d("VRTS"), w.ints({0, 2000000000, 0});
@@ -299,6 +299,13 @@ TEST_F(LoaderFiles, T3dCoordinateSetsOfNoValuesAreNotSteppedThrough) {
     int32_t mesh = _floadmesh(S(file("sets.t3d", w.bytes)), 0);
     ASSERT_NE(mesh, 0);
     EXPECT_EQ(surfaces(mesh)[0]->vertexCount(), 3);
+    // A vertex chunk too short for its own header: reads past its end find nothing left.
+    std::vector<uint8_t> shortChunk = w.bytes;
+    size_t vrts = std::string(shortChunk.begin(), shortChunk.end()).find("VRTS");
+    shortChunk[vrts + 4] = 1, shortChunk[vrts + 5] = shortChunk[vrts + 6] = shortChunk[vrts + 7] = 0;
+    shortChunk[vrts + 12] = 0, shortChunk[vrts + 13] = 0, shortChunk[vrts + 14] = 0, shortChunk[vrts + 15] = 0x40;
+    shortChunk[vrts + 16] = 1;
+    EXPECT_NE(_floadmesh(S(file("short.t3d", shortChunk)), 0), 0);
 }
 
 TEST_F(LoaderFiles, WhatCannotBeLoadedGivesZero) {
