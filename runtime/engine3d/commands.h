@@ -26,5 +26,6 @@ void registerListenerCommands(Registrar add);
 void registerPlaneCommands(Registrar add);
 void registerTerrainCommands(Registrar add);
 void registerBSPCommands(Registrar add);
+void registerLoaderCommands(Registrar add);
 
 }  // namespace tarsk

@@ -17,7 +17,9 @@ ObjectEntity::ObjectEntity(const ObjectEntity& source, World& world)
       collisionBoxMax(source.collisionBoxMax),
       pickGeometry(source.pickGeometry),
       obscurer(source.obscurer),
-      previousWorldTransform(worldTransform()) {}
+      previousWorldTransform(worldTransform()),
+      keys(source.keys),
+      animation(source.animation) {}
 
 Entity* ObjectEntity::clone() const { return new ObjectEntity(*this, world()); }
 

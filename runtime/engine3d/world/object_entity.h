@@ -3,8 +3,10 @@
 // entities; Pivot, the plain entity.
 #pragma once
 
+#include <memory>
 #include <vector>
 
+#include "runtime/engine3d/animation/animation_keys.h"
 #include "runtime/engine3d/collide/collision_entry.h"
 #include "runtime/engine3d/mesh/brush.h"
 #include "runtime/engine3d/world/entity.h"
@@ -56,6 +58,11 @@ public:
     std::vector<CollisionEntry> collisions;
     // The sound channels EmitSound started here; their places follow the entity.
     std::vector<SoundChannel*> emittedChannels;
+
+    // Its own animation keys (loaders, SetAnimKey) until a controller takes them.
+    AnimationKeys keys;
+    // The animation of the hierarchy it owns; copies share it.
+    std::shared_ptr<AnimationController> animation;
 
     // Tweening: CaptureWorld stores the local position, scale and rotation.
     virtual void capture();

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "runtime/engine3d/collide/collision_table.h"
+#include "runtime/engine3d/loaders/loader_matrix.h"
 #include "runtime/engine3d/pick/pick.h"
 #include "runtime/engine3d/world/math3d.h"
 
@@ -44,6 +45,8 @@ struct World {
     SpriteSlots* spriteSlots = nullptr;
     PickResult pick;
     CollisionTable collisions;
+    // The model loaders' coordinate maps per file extension (LoaderMatrix).
+    LoaderMatrixTable loaderMatrices = defaultLoaderMatrices();
     // Opened by a 3D graphics mode; a world opened earlier serves programs without debug
     // checks only.
     bool graphics3D = false;
