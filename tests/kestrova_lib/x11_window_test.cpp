@@ -271,7 +271,7 @@ TEST_F(Windows, ClipboardIsTheXSelectionBothWays) {
     Window owner = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
     Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
     XSetSelectionOwner(display, clipboard, owner, CurrentTime);
-    XFlush(display);
+    XSync(display, False);  // the server has the new owner before the library asks it
     std::thread server([&] {
         for (int tries = 0; tries < 300; ++tries) {
             XEvent event;
