@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <thread>
@@ -17,16 +18,19 @@ namespace {
 // The program's clear colour.
 constexpr uint32_t kBackground = 0x285AA0;
 
-// One input change and the step it gives; `wait` ms of idle frames follow the step.
+// One input change and the step it gives; `wait` ms of idle frames follow the step. A
+// `signalled` change leaves no mouse state behind, so the test tells the program by a file.
 struct Action {
     std::vector<std::string> xdotool;
     int wait = 0;
+    bool signalled = false;
 };
 
 Action move(int x, int y, int wait = 0) { return {{"mousemove", "--sync", std::to_string(x), std::to_string(y)}, wait}; }
 Action down(int wait = 0) { return {{"mousedown", "1"}, wait}; }
 Action up(int wait = 0) { return {{"mouseup", "1"}, wait}; }
 Action middle(const char* how) { return {{how, "2"}, 0}; }
+Action quickClick() { return {{"click", "1"}, 0, true}; }
 
 class Interaction : public ::testing::Test {
 protected:
@@ -37,14 +41,16 @@ protected:
         std::vector<std::string> argv = {binaryFolder() + "tarsk", "run", "--debug",
                                          TARSK_INTERACTION_PROGRAMS "/interaction_rules.tb", name, binaryFolder()};
         for (const Action& action : actions) argv.push_back(std::to_string(action.wait));
+        std::string signal = rig.home() + "input-changed";
         rig.start(argv, {"TARSK_VIRTUAL_CLOCK_MS=10", "TARSK_CACHE=" TARSK_PLAYER_CACHE,
-                         "tarskpath=" TARSK_PLAYER_TARSKPATH});
+                         "tarskpath=" TARSK_PLAYER_TARSKPATH, "KESTROVA_TEST_SIGNAL=" + signal});
         bool ready = rig.program().awaitOutputEnding("ready\n", 120000);
         EXPECT_TRUE(ready) << rig.program().outputSoFar() << rig.program().errorSoFar();
         for (size_t i = 0; ready && i < actions.size(); ++i) {
             std::vector<std::string> command = {"/usr/bin/xdotool"};
             command.insert(command.end(), actions[i].xdotool.begin(), actions[i].xdotool.end());
             EXPECT_EQ(runProcess(command, {"DISPLAY=" + rig.display()}).status, 0);
+            if (actions[i].signalled) std::ofstream(signal) << "go";
             std::string step = "step " + std::to_string(i + 1) + ": ";
             bool seen = false;
             for (int tries = 0; tries < 600 && !seen; ++tries) {
@@ -75,6 +81,12 @@ TEST_F(Interaction, ClicksAndDoubleClicksFollowTheirTimes) {
         run("clicks", {down(), up(140), down(), up(240), down(), up(), down(600), up(), down(), up()});
     EXPECT_EQ(steps, (std::vector<std::string>{"1 0 0", "0 1 0", "1 0 0", "0 1 1", "1 0 0", "0 1 0", "1 0 0", "0 0 0",
                                                "1 0 0", "0 1 0"}));
+}
+
+TEST_F(Interaction, AClickWithinOneFrameIsStillAClick) {
+    ASSERT_TRUE(rig.ready());
+    // Pressed and released before the program reads the mouse: seen on the next frames.
+    EXPECT_EQ(run("quick", {quickClick(), quickClick()}), (std::vector<std::string>{"clicks 1", "clicks 2"}));
 }
 
 TEST_F(Interaction, HitsFindTheFrontWindowAndGadget) {
