@@ -1,13 +1,18 @@
 // Keyframe playback through the commands: key evaluation, the three modes and their
 // turning points, transitions, SetAnimTime wrapping, adding and extracting sequences,
-// the queries without a controller, and animated objects freed under a controller.
+// the queries without a controller, animated objects freed under a controller, and
+// sequences appended from a model file.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "runtime/engine3d/animation/animation_keys.h"
 #include "runtime/engine3d/world/object_entity.h"
 #include "runtime/engine3d/world/update_world.h"
 #include "runtime/engine3d/world/world.h"
 #include "tests/engine3d/engine3d_fixture.h"
+#include "tests/engine3d/loaders/model_writers.h"
 
 namespace tarsk::test {
 namespace {
@@ -199,6 +204,40 @@ TEST_F(AnimationPlayback, AFreedAnimatedChildIsLeftOut) {
     update(1);
     update(5);
     EXPECT_FLOAT_EQ(_fanimtime(root), 5);  // the step that ends the transition plays on
+}
+
+// A .t3d model: a mesh "root" with a child "arm" whose x goes from x0 to x0 + 10 over
+// 10 frames.
+std::string writeArmModel(const std::string& name, float x0) {
+    ChunkWriter w;
+    w.beginT3d("TT3D"), w.i32(1);
+    w.beginT3d("NODE"), w.str("root"), w.floats({0, 0, 0, 1, 1, 1, 1, 0, 0, 0});
+    w.beginT3d("MESH"), w.i32(-1), w.beginT3d("VRTS"), w.ints({0, 0, 0}), w.floats({0, 0, 0}), w.end(), w.end();
+    w.beginT3d("NODE"), w.str("arm"), w.floats({0, 0, 0, 1, 1, 1, 1, 0, 0, 0});
+    w.beginT3d("KEYS"), w.i32(1), w.i32(0), w.floats({x0, 0, 0}), w.i32(10), w.floats({x0 + 10, 0, 0}), w.end();
+    w.end();
+    w.beginT3d("ANIM"), w.ints({0, 10}), w.f32(25), w.end();
+    w.end(), w.end();
+    std::string path = (std::filesystem::temp_directory_path() / (name + std::to_string(getpid()) + ".t3d")).string();
+    writeFile(path, w.bytes);
+    return path;
+}
+
+TEST_F(AnimationPlayback, LoadAnimSeqAppendsTheFilesKeysByNodeName) {
+    std::string walk = writeArmModel("walk", 0), wave = writeArmModel("wave", 50);
+    int32_t root = _floadanimmesh(S(walk), 0);
+    ASSERT_NE(root, 0);
+    int32_t arm = _ffindchild(root, S("arm"));
+    EXPECT_EQ(_floadanimseq(root, S(wave)), 1);
+    EXPECT_EQ(_floadanimseq(root, S("no such file.t3d")), 1);
+    _fanimate(root, 1, 1, 1, 0);
+    update(5);
+    EXPECT_FLOAT_EQ(_fentityx(arm, 0), 55);
+    _fsetanimtime(root, 2, 0);
+    EXPECT_FLOAT_EQ(_fentityx(arm, 0), 2);
+    EXPECT_EQ(_floadanimseq(_fcreatepivot(0), S(wave)), -1);
+    std::filesystem::remove(walk);
+    std::filesystem::remove(wave);
 }
 
 }  // namespace
