@@ -27,5 +27,6 @@ void registerPlaneCommands(Registrar add);
 void registerTerrainCommands(Registrar add);
 void registerBSPCommands(Registrar add);
 void registerLoaderCommands(Registrar add);
+void registerAnimationCommands(Registrar add);
 
 }  // namespace tarsk

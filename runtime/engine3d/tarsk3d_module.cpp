@@ -32,6 +32,7 @@ void tarsk3d_link(Registrar add) {
     registerTerrainCommands(add);
     registerBSPCommands(add);
     registerLoaderCommands(add);
+    registerAnimationCommands(add);
     registerTextureStatisticsCommands(add);
 }
 

@@ -28,6 +28,21 @@ struct AnimationKeys {
 math3d::Vec3 positionAt(const AnimationKeys& keys, float t);
 math3d::Vec3 scaleAt(const AnimationKeys& keys, float t);
 math3d::Quat rotationAt(const AnimationKeys& keys, float t);
+// The slerp of key evaluation: from a towards b (negated when the dot product is below
+// 0) with weight f, not renormalized.
+math3d::Quat keySlerp(math3d::Quat a, math3d::Quat b, float f);
+
+// A transition's start and target local values of one animated object; each flag says
+// whether the new sequence's keys have that part.
+struct AnimationTransition {
+    bool hasPosition = false, hasScale = false, hasRotation = false;
+    math3d::Vec3 startPosition, targetPosition, startScale, targetScale;
+    math3d::Quat startRotation, targetRotation;
+};
+
+// Playback modes; the transition bit is set while a transition runs.
+enum AnimationMode : int32_t { kAnimStopped = 0, kAnimLoop = 1, kAnimPingPong = 2, kAnimOneShot = 3 };
+constexpr int32_t kAnimTransition = 0x8000;
 
 // The animation of a hierarchy, owned by its root (usually).
 struct AnimationController {
@@ -41,14 +56,21 @@ struct AnimationController {
     // Skinned meshes: per object the inverse of its world transform when it was made skinned.
     bool skinned = false;
     std::vector<math3d::Transform> bindMatrices;
+    // Per object, the running transition's values.
+    std::vector<AnimationTransition> transitions;
     int32_t sequence = 0;
-    int32_t mode = 0;  // 0 stopped
+    int32_t mode = kAnimStopped;
+    // Frame count of the current sequence.
+    int32_t length = 0;
     float time = 0, speed = 0;
+    float transitionProgress = 0, transitionRate = 0;
 };
 
 // A controller over objects whose own keys (moved out, leaving them empty) form
 // sequence 0 of length frames.
 AnimationController* makeController(std::vector<Entity*> objects, int32_t frames);
+// False for an animated object freed since its controller was made.
+bool animatedObjectLives(const Entity* object);
 // Each object's local position, scale and rotation from the keys of the current
 // sequence at time t; maps without keys leave the value alone.
 void pose(AnimationController& controller, float t);

@@ -1,4 +1,5 @@
 // The model loading commands: LoadMesh, LoadAnimMesh and LoaderMatrix.
+#include "runtime/engine3d/animation/animation_playback.h"
 #include "runtime/engine3d/commands.h"
 #include "runtime/engine3d/loaders/model_file.h"
 #include "runtime/engine3d/loaders/model_loading.h"
@@ -34,11 +35,8 @@ int32_t _floadanimmesh(tbString* file, int32_t parent) {
     tarsk::Entity* parentEntity = optionalParent(parent);
     tarsk::Entity* root = tarsk::loadModel(world, name.str(), 0);
     if (!root) return 0;
-    if (tarsk::AnimationController* animation = root->asObject()->animation.get()) {
-        animation->sequence = animation->mode = 0;
-        animation->time = animation->speed = 0;
-        tarsk::pose(*animation, 0);
-    }
+    // Posed at frame 0 of sequence 0, stopped.
+    if (tarsk::AnimationController* animation = root->asObject()->animation.get()) tarsk::animate(*animation, 1, 0, 0, 0);
     return tarsk::handleOf(tarsk::finishCreation(root, parentEntity));
 }
 

@@ -1,5 +1,6 @@
 #include "runtime/engine3d/world/update_world.h"
 
+#include "runtime/engine3d/animation/animation_playback.h"
 #include "runtime/engine3d/collide/sweep.h"
 #include "runtime/engine3d/render/scene_context.h"
 #include "runtime/engine3d/world/object_entity.h"
@@ -15,6 +16,7 @@ void updateWorld(World& world, float elapsed) {
     forEachEnabledObject(world, [&](ObjectEntity& object) { table.gather(&object, object.collisionType); });
     forEachEnabledObject(world, [&](ObjectEntity& object) {
         object.collisions.clear();
+        if (object.animation) advanceAnimation(*object.animation, elapsed);
         if (object.collisionType) sweepObject(object, table);
         const math3d::Transform& now = object.worldTransform();
         // No time passed: no velocity rather than a division by zero.

@@ -1,5 +1,5 @@
-// UpdateWorld's step over the enabled objects: collision sweeps, velocities and
-// previous transforms (animation joins the same walk).
+// UpdateWorld's step over the enabled objects: animation, collision sweeps,
+// velocities and previous transforms.
 #pragma once
 
 namespace tarsk {
