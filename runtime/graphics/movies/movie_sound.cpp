@@ -24,6 +24,7 @@ MovieSound::MovieSound(SoundDriver* driver, const std::string& path) : driver_(d
 MovieSound::~MovieSound() {
     // At the program's end the driver may have gone first, taking its channels with it.
     if (!channel_ || !currentHost() || currentHost()->audio() != driver_) return;
+    driver_->catchUp();  // the offline mix hears the sound up to now
     std::lock_guard<std::recursive_mutex> g(driver_->engine().lock());
     driver_->engine().stop(*channel_);
 }

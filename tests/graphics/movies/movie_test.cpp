@@ -1,7 +1,8 @@
 // The movie commands on videos made here by the ffmpeg tool (a test pattern with a frame
 // counter, with and without a tone): frames at their time on the virtual clock, stretching,
-// the end, damaged files and mode changes.
+// the end, damaged files, the sound on the recorded offline mix, and mode changes.
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <cmath>
 #include <cstdio>
@@ -191,6 +192,42 @@ TEST(Movies, FilesWithoutVideoDoNotOpenAndModeChangesCloseMovies) {
         EXPECT_EQ(_fmovieplaying(m), 0);
         EXPECT_EQ(_fdrawmovie(m, 0, 0, -1, -1), 0);
     }), "");
+}
+
+// The program's mix, recorded on the virtual clock, as interleaved stereo.
+std::vector<float> recordedMix(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    std::vector<float> out(size_t(info.frames) * size_t(std::max(info.channels, 0)));
+    if (file) sf_readf_float(file, out.data(), info.frames);
+    sf_close(file);
+    return out;
+}
+
+TEST(Movies, TheSoundTrackReachesTheMixUntilClosed) {
+    std::string record = folder() + "/mix.wav";
+    setenv("TARSK_AUDIO_OUTPUT", "offline", 1);
+    setenv("TARSK_AUDIO_RECORD", record.c_str(), 1);
+    EXPECT_EQ(run([] {
+        int32_t start = virtualClockMillis();
+        int32_t m = _fopenmovie(S(movie(true)));
+        ASSERT_NE(m, 0);
+        clockTo(start, 500);
+        _fclosemovie(m);
+        clockTo(start, 700);
+        currentHost()->audio()->catchUp();
+    }), "");
+    unsetenv("TARSK_AUDIO_RECORD");
+    std::vector<float> stereo = recordedMix(record);
+    const size_t rate = SoundDriver::kOutputRate;
+    ASSERT_GE(stereo.size(), rate * 7 / 10 * 2);
+    std::vector<float> playing(stereo.begin(), stereo.begin() + rate / 2 * 2);
+    std::vector<float> closed(stereo.begin() + rate * 52 / 100 * 2, stereo.begin() + rate * 7 / 10 * 2);
+    std::vector<float> left(playing.size() / 2);
+    for (size_t i = 0; i < left.size(); ++i) left[i] = playing[i * 2];
+    EXPECT_GT(audio::testing::peak(playing, 2), 0.1f);  // the tone is at 1/8 of full scale
+    EXPECT_NEAR(audio::testing::dominantFrequency(left, int(rate)), 1000, 20);
+    EXPECT_EQ(audio::testing::peak(closed, 2), 0.0f);  // closing stops the sound
 }
 
 }  // namespace
