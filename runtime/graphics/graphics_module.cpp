@@ -8,6 +8,7 @@
 #include "runtime/graphics/display/gx_display.h"
 #include "runtime/graphics/images/gx_image.h"
 #include "runtime/graphics/images/image_commands.h"
+#include "runtime/graphics/movies/movie_commands.h"
 #include "runtime/graphics/text/text_commands.h"
 #include "runtime/host/gx_host.h"
 #include "runtime/host/registry.h"
@@ -233,6 +234,7 @@ void graphics_link(Registrar add) {
     image_transforms_link(add);
     image_collisions_link(add);
     text_link(add);
+    movies_link(add);
 }
 #undef ADD
 
@@ -242,6 +244,7 @@ bool graphics_create() {
     state = GraphicsState{};
     state.host = new GraphicsHost(*host);
     state.beforeModeChange.push_back(freeAllImages);
+    state.beforeModeChange.push_back(closeAllMovies);
     state.beforeModeChange.push_back(releaseInputCursor);
     state.display = state.host->enterGraphics(kStartWidth, kStartHeight, 0, 0, GRAPHICS_WINDOWED, true);
     if (!state.display) {

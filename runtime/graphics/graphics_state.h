@@ -14,6 +14,7 @@ class gxDisplay;
 class gxFont;
 class GraphicsHost;
 struct gxImage;
+class gxMovie;
 
 struct GraphicsState {
     GraphicsHost* host = nullptr;
@@ -30,6 +31,8 @@ struct GraphicsState {
     std::set<gxImage*> images;
     bool autoMidHandle = false;
     bool transformFilter = true;
+    // Every open movie (the validity test for movie handles).
+    std::set<gxMovie*> movies;
     // What other modules release before a mode closes (3D world, images, the input
     // cursor), run in the order they were added.
     std::vector<void (*)()> beforeModeChange;

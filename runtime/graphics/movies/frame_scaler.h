@@ -1,0 +1,30 @@
+// Scales a decoded video frame into a canvas rectangle (any stretch), clipped to the canvas.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct AVFrame;
+struct SwsContext;
+
+namespace tarsk {
+
+class gxCanvas;
+
+class FrameScaler {
+public:
+    FrameScaler() = default;
+    ~FrameScaler();
+    FrameScaler(const FrameScaler&) = delete;
+    FrameScaler& operator=(const FrameScaler&) = delete;
+
+    // Draws `frame` stretched to width x height at x, y of the canvas (no origin or
+    // viewport); the parts outside the canvas are left out. Counts the change.
+    void draw(const AVFrame& frame, gxCanvas& canvas, int32_t x, int32_t y, int32_t width, int32_t height);
+
+private:
+    SwsContext* context_ = nullptr;
+    std::vector<uint32_t> pixels_;  // the scaled frame, ARGB
+};
+
+}  // namespace tarsk

@@ -1,0 +1,233 @@
+// The movie commands on videos made here by the ffmpeg tool (a test pattern with a frame
+// counter, with and without a tone): frames at their time on the virtual clock, stretching,
+// the end, damaged files, the sound on the recorded offline mix, and mode changes.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "runtime/graphics/canvas/gx_canvas.h"
+#include "runtime/graphics/graphics_state.h"
+#include "runtime/host/gx_host.h"
+#include "runtime/host/virtual_clock.h"
+#include "runtime/sound/driver/sound_driver.h"
+#include "support/measure.h"
+#include "support/sound_files.h"
+#include "tarsk_commands.h"
+#include "tests/support/command_calls.h"
+#include "tests/support/program_frame.h"
+
+using namespace tarsk;
+using test::S;
+
+namespace {
+
+constexpr int kWidth = 160, kHeight = 120, kFrames = 50, kFrameMs = 40;  // 2 s at 25 fps
+
+std::string folder() {
+    static const std::string path = audio::testing::scratchDirectory("movies");
+    return path;
+}
+
+void ffmpeg(const std::string& arguments) {
+    std::string command = "ffmpeg -nostdin -y -loglevel error " + arguments;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+std::string pattern(bool tone) {
+    return "-f lavfi -i testsrc=size=160x120:rate=25:duration=2" +
+           std::string(tone ? " -f lavfi -i sine=frequency=1000:duration=2 -c:a aac" : "");
+}
+
+// The test movie in H.264 and Matroska, made once; with the tone or without sound.
+std::string movie(bool tone) {
+    std::string path = folder() + (tone ? "/pattern-tone.mkv" : "/pattern.mkv");
+    if (!std::ifstream(path)) ffmpeg(pattern(tone) + " -c:v libx264 -pix_fmt yuv420p " + path);
+    return path;
+}
+
+// Every frame of the movie as the ffmpeg tool decodes it, ARGB, at its width or stretched
+// to twice that width.
+const std::vector<uint32_t>& referenceFrames(bool stretched) {
+    static std::vector<uint32_t> frames[2];
+    std::vector<uint32_t>& out = frames[stretched];
+    if (!out.empty()) return out;
+    std::string raw = folder() + (stretched ? "/stretched.bgra" : "/pattern.bgra");
+    std::string scale = stretched ? " -vf scale=320:120:flags=bilinear" : "";
+    ffmpeg("-i " + movie(true) + " -map 0:v -fps_mode passthrough" + scale + " -f rawvideo -pix_fmt bgra " + raw);
+    std::ifstream in(raw, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    out.resize(bytes.size() / 4);
+    std::memcpy(out.data(), bytes.data(), out.size() * 4);
+    return out;
+}
+
+int channelDifference(uint32_t a, uint32_t b) {
+    int most = 0;
+    for (int shift = 0; shift < 24; shift += 8) most = std::max(most, std::abs(int(a >> shift & 255) - int(b >> shift & 255)));
+    return most;
+}
+
+// The mean channel difference between the buffer at 0, 0 and the reference frame.
+double differenceFromFrame(int frame, bool stretched = false) {
+    int width = stretched ? 2 * kWidth : kWidth;
+    const uint32_t* reference = referenceFrames(stretched).data() + size_t(frame) * width * kHeight;
+    gxCanvas& buffer = currentBuffer();
+    buffer.beginAccess();
+    double total = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < width; ++x) total += channelDifference(buffer.peekPixelFast(x, y), reference[y * width + x]);
+    buffer.endAccess();
+    return total / (width * kHeight);
+}
+
+// Moves the virtual clock on to `ms` after `start` (it never goes back).
+void clockTo(int32_t start, int32_t ms) { advanceVirtualClock(start + ms - virtualClockMillis()); }
+
+std::string run(std::function<void()> body) {
+    return test::runAsProgram(std::move(body), {.modules = {"basic", "graphics", "audio"}});
+}
+
+TEST(Movies, FramesAppearAtTheirTimeInTheirSizeOrStretched) {
+    ASSERT_EQ(referenceFrames(false).size(), size_t(kFrames) * kWidth * kHeight);
+    EXPECT_EQ(run([] {
+        int32_t start = virtualClockMillis();
+        int32_t m = _fopenmovie(S(movie(true)));
+        ASSERT_NE(m, 0);
+        EXPECT_EQ(_fmoviewidth(m), kWidth);
+        EXPECT_EQ(_fmovieheight(m), kHeight);
+        EXPECT_EQ(_fmovieplaying(m), 1);
+        for (int frame : {0, 1, 7, 30, 49}) {
+            clockTo(start, frame * kFrameMs + kFrameMs / 2);
+            EXPECT_EQ(_fdrawmovie(m, 0, 0, -1, -1), 1);
+            EXPECT_LT(differenceFromFrame(frame), 3) << "frame " << frame;
+            // The frame shown differs clearly from its neighbours (the counter and the moving part).
+            if (frame > 0) EXPECT_GT(differenceFromFrame(frame - 1), differenceFromFrame(frame) + 1);
+        }
+        EXPECT_EQ(_fdrawmovie(m, 0, 0, kWidth * 2, kHeight), 1);  // the last frame again, twice as wide
+        EXPECT_LT(differenceFromFrame(49, true), 3);
+        _fclosemovie(m);
+    }), "");
+}
+
+TEST(Movies, EndsAfterTheLastFrameAndThenDrawsNothing) {
+    EXPECT_EQ(run([] {
+        int32_t start = virtualClockMillis();
+        int32_t m = _fopenmovie(S(movie(false)));  // no sound track
+        ASSERT_NE(m, 0);
+        clockTo(start, (kFrames - 1) * kFrameMs + 1);
+        EXPECT_EQ(_fdrawmovie(m, 0, 0, -1, -1), 1);
+        clockTo(start, kFrames * kFrameMs + 1);
+        currentBuffer().clear();
+        EXPECT_EQ(_fdrawmovie(m, 0, 0, -1, -1), 0);
+        EXPECT_EQ(_fmovieplaying(m), 0);
+        EXPECT_EQ(_fdrawmovie(m, 0, 0, -1, -1), 0);
+        EXPECT_EQ(currentBuffer().peekPixel(80, 60) & 0xFFFFFF, 0u);
+        EXPECT_EQ(_fmoviewidth(m), kWidth);  // an ended movie stays open until closed
+        _fclosemovie(m);
+        EXPECT_EQ(_fmovieplaying(m), 0);
+    }), "");
+}
+
+// Plays the file on the virtual clock; the number of draws that showed a frame.
+int playToEnd(int32_t m) {
+    int32_t start = virtualClockMillis();
+    int shown = 0;
+    for (int step = 0; step < 200 && _fdrawmovie(m, 0, 0, -1, -1); ++step) {
+        ++shown;
+        clockTo(start, (step + 1) * kFrameMs);
+    }
+    return shown;
+}
+
+TEST(Movies, DamagedFilesPlayWhatTheyCanAndEnd) {
+    std::ifstream in(movie(true), std::ios::binary);
+    std::string whole((std::istreambuf_iterator<char>(in)), {});
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int fewestFrames, mostFrames;
+    };
+    std::string garbled = whole;
+    for (size_t i = whole.size() / 3; i < whole.size() / 3 + 2000; ++i) garbled[i] = char(i * 131);
+    std::vector<Case> cases = {
+        {"whole", whole, kFrames, kFrames},
+        {"truncated", whole.substr(0, whole.size() / 2), 5, kFrames - 5},
+        {"garbled", garbled, 5, kFrames},
+    };
+    for (const Case& c : cases) {
+        std::string path = folder() + "/" + c.name + ".mkv";
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        EXPECT_EQ(run([&] {
+            int32_t m = _fopenmovie(S(path));
+            ASSERT_NE(m, 0) << c.name;
+            int shown = playToEnd(m);
+            EXPECT_GE(shown, c.fewestFrames) << c.name;
+            EXPECT_LE(shown, c.mostFrames) << c.name;
+            EXPECT_EQ(_fmovieplaying(m), 0) << c.name;
+        }), "");
+    }
+}
+
+TEST(Movies, FilesWithoutVideoDoNotOpenAndModeChangesCloseMovies) {
+    std::string sound = folder() + "/tone.wav";
+    ffmpeg("-f lavfi -i sine=frequency=1000:duration=1 " + sound);
+    std::string text = folder() + "/text.mkv";
+    std::ofstream(text) << "not a movie";
+    EXPECT_EQ(run([&] {
+        EXPECT_EQ(_fopenmovie(S(folder() + "/missing.mkv")), 0);
+        EXPECT_EQ(_fopenmovie(S(sound)), 0);
+        EXPECT_EQ(_fopenmovie(S(text)), 0);
+        int32_t m = _fopenmovie(S(movie(false)));
+        ASSERT_NE(m, 0);
+        _fgraphics(320, 240, 0, 2);
+        EXPECT_TRUE(graphicsState().movies.empty());
+        EXPECT_EQ(_fmovieplaying(m), 0);
+        EXPECT_EQ(_fdrawmovie(m, 0, 0, -1, -1), 0);
+    }), "");
+}
+
+// The program's mix, recorded on the virtual clock, as interleaved stereo.
+std::vector<float> recordedMix(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    std::vector<float> out(size_t(info.frames) * size_t(std::max(info.channels, 0)));
+    if (file) sf_readf_float(file, out.data(), info.frames);
+    sf_close(file);
+    return out;
+}
+
+TEST(Movies, TheSoundTrackReachesTheMixUntilClosed) {
+    std::string record = folder() + "/mix.wav";
+    setenv("TARSK_AUDIO_OUTPUT", "offline", 1);
+    setenv("TARSK_AUDIO_RECORD", record.c_str(), 1);
+    EXPECT_EQ(run([] {
+        int32_t start = virtualClockMillis();
+        int32_t m = _fopenmovie(S(movie(true)));
+        ASSERT_NE(m, 0);
+        clockTo(start, 500);
+        _fclosemovie(m);
+        clockTo(start, 700);
+        currentHost()->audio()->catchUp();
+    }), "");
+    unsetenv("TARSK_AUDIO_RECORD");
+    std::vector<float> stereo = recordedMix(record);
+    const size_t rate = SoundDriver::kOutputRate;
+    ASSERT_GE(stereo.size(), rate * 7 / 10 * 2);
+    std::vector<float> playing(stereo.begin(), stereo.begin() + rate / 2 * 2);
+    std::vector<float> closed(stereo.begin() + rate * 52 / 100 * 2, stereo.begin() + rate * 7 / 10 * 2);
+    std::vector<float> left(playing.size() / 2);
+    for (size_t i = 0; i < left.size(); ++i) left[i] = playing[i * 2];
+    EXPECT_GT(audio::testing::peak(playing, 2), 0.1f);  // the tone is at 1/8 of full scale
+    EXPECT_NEAR(audio::testing::dominantFrequency(left, int(rate)), 1000, 20);
+    EXPECT_EQ(audio::testing::peak(closed, 2), 0.0f);  // closing stops the sound
+}
+
+}  // namespace
