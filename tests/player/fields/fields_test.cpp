@@ -5,24 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/player/player_rig.h"
+#include "tests/player/rules_program.h"
 
 namespace tarsk::test {
 namespace {
 
-std::vector<std::string> programEnvironment() {
-    return {"TARSK_VIRTUAL_CLOCK_MS=16", "TARSK_CACHE=" TARSK_PLAYER_CACHE, "tarskpath=" TARSK_PLAYER_TARSKPATH};
-}
-
-std::string runRules(const std::string& command) {
-    PlayerRig rig({640, 480, 24});
-    EXPECT_TRUE(rig.ready());
-    if (!rig.ready()) return "";
-    rig.start({binaryFolder() + "tarsk", "run", "--debug", TARSK_FIELD_PROGRAMS "/field_rules.tb", command, binaryFolder()},
-              programEnvironment());
-    ProcessResult result = rig.program().finish(120000);
-    EXPECT_EQ(result.status, 0) << result.err;
-    return result.out;
-}
+std::string runRules(const std::string& command) { return runRulesProgram(TARSK_FIELD_PROGRAMS "/field_rules.tb", command); }
 
 // Lines are "content|caret|selected|shown".
 TEST(TextFields, TypingFollowsTheAddressFilterTheLimitAndTheEraseKeys) {

@@ -12,24 +12,12 @@
 #include <thread>
 
 #include "tests/player/player_rig.h"
+#include "tests/player/rules_program.h"
 
 namespace tarsk::test {
 namespace {
 
-std::vector<std::string> programEnvironment() {
-    return {"TARSK_VIRTUAL_CLOCK_MS=16", "TARSK_CACHE=" TARSK_PLAYER_CACHE, "tarskpath=" TARSK_PLAYER_TARSKPATH};
-}
-
-std::string runRules(const std::string& command) {
-    PlayerRig rig({640, 480, 24});
-    EXPECT_TRUE(rig.ready());
-    if (!rig.ready()) return "";
-    rig.start({binaryFolder() + "tarsk", "run", "--debug", TARSK_LIST_PROGRAMS "/list_rules.tb", command, binaryFolder()},
-              programEnvironment());
-    ProcessResult result = rig.program().finish(120000);
-    EXPECT_EQ(result.status, 0) << result.err;
-    return result.out;
-}
+std::string runRules(const std::string& command) { return runRulesProgram(TARSK_LIST_PROGRAMS "/list_rules.tb", command); }
 
 // Rows are logged as "first row's text-last row's text filled/empty": filled rows have a
 // text mesh and a pick quad registered for them, empty ones neither.
