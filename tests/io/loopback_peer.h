@@ -10,20 +10,9 @@
 #include <functional>
 #include <thread>
 
-namespace tarsk::test {
+#include "tests/support/free_port.h"
 
-// A free loopback port, found by binding port 0.
-inline int freePort() {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    close(s);
-    return ntohs(address.sin_port);
-}
+namespace tarsk::test {
 
 inline bool sendAll(int s, const void* data, size_t size) {
     return send(s, data, size, MSG_NOSIGNAL) == ssize_t(size);

@@ -14,7 +14,7 @@
 #include "runtime/multiplayer/discovery.h"
 #include "runtime/multiplayer/session.h"
 #include "tarsk_commands.h"
-#include "tests/multiplayer/free_port.h"
+#include "tests/support/free_port.h"
 #include "tests/support/command_calls.h"
 
 namespace tarsk {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/multiplayer/free_port.h"
+#include "tests/support/free_port.h"
 #include "tests/support/process.h"
 
 namespace tarsk::test {
