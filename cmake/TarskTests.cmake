@@ -4,13 +4,21 @@
 # that skipped any.
 
 # Every test of a GoogleTest executable as a ctest test, headless (no X or Wayland
-# display) unless ENVIRONMENT gives the variables instead.
+# display) unless ENVIRONMENT gives the variables instead. The variables reach the
+# tests through a small launcher script (`env VAR=value ... test`): the ENVIRONMENT
+# test property cannot carry a list through test discovery, which splits it.
 function(tarsk_discover_tests target)
   cmake_parse_arguments(ARG "" "" "ENVIRONMENT" ${ARGN})
   if(NOT ARG_ENVIRONMENT)
     set(ARG_ENVIRONMENT "DISPLAY=;WAYLAND_DISPLAY=")
   endif()
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 30 PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+  set(launcher "${CMAKE_CURRENT_BINARY_DIR}/${target}.env.sh")
+  list(JOIN ARG_ENVIRONMENT "' '" variables)
+  file(WRITE "${launcher}" "#!/bin/sh\nexec env '${variables}' \"$@\"\n")
+  file(CHMOD "${launcher}" FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+       GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 30)
 endfunction()
 
 # A GoogleTest executable run as one test on an X server of its own (Xvfb at the size
