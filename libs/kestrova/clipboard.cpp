@@ -35,7 +35,8 @@ public:
         text_ = utf8;
         if (!connect()) return;
         XSetSelectionOwner(display_, clipboard_, window_, CurrentTime);
-        XFlush(display_);
+        // A round trip: the server has made us the owner before another client can ask.
+        XSync(display_, False);
     }
 
     std::string get() {
