@@ -1,9 +1,12 @@
 // Message round trips and one-way throughput through two sessions on loopback, against a
 // raw TCP connection carrying the same sizes (a 4-byte length and the bytes, one write).
+// Besides wall time, each reports the CPU time of all the process's threads and the
+// context switches per iteration, which stay meaningful on a loaded machine.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,6 +23,24 @@ namespace {
 
 constexpr uint16_t kPort = 24791;
 constexpr int kBatch = 64;  // messages per throughput step
+
+// Process-wide CPU time and context switches from construction to report.
+class ProcessCost {
+public:
+    ProcessCost() { getrusage(RUSAGE_SELF, &start_); }
+    void report(benchmark::State& state) const {
+        rusage end;
+        getrusage(RUSAGE_SELF, &end);
+        auto micros = [](const timeval& time) { return double(time.tv_sec) * 1e6 + double(time.tv_usec); };
+        double cpu = micros(end.ru_utime) + micros(end.ru_stime) - micros(start_.ru_utime) - micros(start_.ru_stime);
+        double switches = double(end.ru_nvcsw + end.ru_nivcsw - start_.ru_nvcsw - start_.ru_nivcsw);
+        state.counters["cpu_us"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+        state.counters["switches"] = benchmark::Counter(switches, benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    rusage start_;
+};
 
 std::string netMessage(int32_t from, int32_t to, size_t size) {
     std::string message(9 + size, 'm');
@@ -51,12 +72,14 @@ void SessionRoundTrip(benchmark::State& state) {
     size_t size = size_t(state.range(0));
     std::string ping = netMessage(pair.hostPlayer, pair.guestPlayer, size);
     std::string pong = netMessage(pair.guestPlayer, pair.hostPlayer, size);
+    ProcessCost cost;
     for (auto _ : state) {
         pair.host->send(ping, pair.hostPlayer, pair.guestPlayer, true);
         awaitMessage(*pair.guest);
         pair.guest->send(pong, pair.guestPlayer, pair.hostPlayer, true);
         awaitMessage(*pair.host);
     }
+    cost.report(state);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(2 * size));
 }
 
@@ -64,10 +87,12 @@ void SessionThroughput(benchmark::State& state) {
     SessionPair pair;
     size_t size = size_t(state.range(0));
     std::string message = netMessage(pair.hostPlayer, pair.guestPlayer, size);
+    ProcessCost cost;
     for (auto _ : state) {
         for (int i = 0; i < kBatch; ++i) pair.host->send(message, pair.hostPlayer, pair.guestPlayer, true);
         for (int i = 0; i < kBatch; ++i) awaitMessage(*pair.guest);
     }
+    cost.report(state);
     state.SetBytesProcessed(int64_t(state.iterations()) * kBatch * int64_t(size));
 }
 
@@ -120,12 +145,14 @@ void RawTcpRoundTrip(benchmark::State& state) {
     RawPair pair;
     size_t size = size_t(state.range(0));
     std::string framed(4 + size, 'm'), buffer(size, '\0');
+    ProcessCost cost;
     for (auto _ : state) {
         sendFramed(pair.client, framed);
         receiveFramed(pair.server, buffer);
         sendFramed(pair.server, framed);
         receiveFramed(pair.client, buffer);
     }
+    cost.report(state);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(2 * size));
 }
 
@@ -136,7 +163,7 @@ void RawTcpThroughput(benchmark::State& state) {
     std::atomic<int64_t> received{0};
     std::thread receiver([&] {  // reads big blocks and counts the whole messages in them
         std::string block(1 << 18, '\0');
-        size_t frameLeft = 0;  // bytes of the current frame (length included) still to come
+        size_t frameLeft = 0;  // bytes of the current message still to come
         char length[4];
         size_t lengthHave = 0;
         for (;;) {
@@ -158,12 +185,14 @@ void RawTcpThroughput(benchmark::State& state) {
         }
     });
     int64_t sent = 0;
+    ProcessCost cost;
     for (auto _ : state) {
         for (int i = 0; i < kBatch; ++i) sendFramed(pair.client, framed);
         sent += kBatch;
         while (received.load(std::memory_order_acquire) < sent) {
         }
     }
+    cost.report(state);
     shutdown(pair.client, SHUT_WR);
     receiver.join();
     state.SetBytesProcessed(int64_t(state.iterations()) * kBatch * int64_t(size));
