@@ -61,10 +61,10 @@ uint16_t sessionPort() {
     return kDefaultSessionPort;
 }
 
-// The host of the first session named `name` that answers on this machine's loopback
-// network.
+// The host of the first session named `name` that answers on this machine's local
+// networks.
 bool findSession(const std::string& name, Endpoint& host) {
-    for (auto& found : tarsk::multiplayer::findSessions({tarsk::multiplayer::kLoopbackBroadcast}, sessionPort(),
+    for (auto& found : tarsk::multiplayer::findSessions(tarsk::multiplayer::localBroadcastAddresses(), sessionPort(),
                                                          kDiscoveryMillis)) {
         if (found.name != name) continue;
         host = found.host;

@@ -10,6 +10,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +27,14 @@ constexpr size_t kReliableBacklog = 64u << 20;   // beyond it reliable sends are
 constexpr size_t kUnreliableBacklog = 256u << 10;  // beyond it unreliable ones are dropped
 constexpr size_t kQueuedBytesLimit = 64u << 20;  // beyond it reading pauses
 constexpr int kLeaveFlushMillis = 2000;
+constexpr size_t kReadRoom = 64u << 10;
+// A program that polled this recently still polls: the network thread leaves reading to it.
+constexpr int64_t kProgramPollsNanos = 200'000'000;
+
+int64_t steadyNanos() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 int32_t ownerOf(int32_t player) { return player >> 16; }
 
@@ -149,12 +158,15 @@ void Session::run() {
         entries.push_back({wakePipe_[0], POLLIN, 0});
         entries.push_back({responder_, POLLIN, 0});  // ignored by poll while -1
         for (int listener : listeners_) entries.push_back({listener, POLLIN, 0});
-        bool reading = queuedBytes_ < kQueuedBytesLimit;
+        // While the program polls, it reads; the thread then only looks again once the
+        // program may have stopped.
+        bool programReads = programPolls();
+        bool reading = queuedBytes_ < kQueuedBytesLimit && !programReads;
         for (auto& connection : connections_)
             entries.push_back({connection->socket,
                                short((reading ? POLLIN : 0) | (connection->backlog() ? POLLOUT : 0)), 0});
         lock.unlock();
-        int ready = poll(entries.data(), entries.size(), -1);
+        int ready = poll(entries.data(), entries.size(), programReads ? programPollsMillisLeft() : -1);
         lock.lock();
         if (ready < 0) {
             if (errno == EINTR) continue;
@@ -226,14 +238,15 @@ void Session::flush(Connection& connection) {
 }
 
 void Session::readFrom(Connection& connection) {
-    char block[65536];
-    ssize_t got = recv(connection.socket, block, sizeof block, 0);
+    size_t available;
+    char* room = connection.reader.room(kReadRoom, available);
+    ssize_t got = recv(connection.socket, room, available, 0);
     if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
         connection.dead = true;
         return;
     }
     if (got < 0) return;
-    connection.reader.feed(block, size_t(got));
+    connection.reader.commit(size_t(got));
     processReceived(connection);
 }
 
@@ -352,18 +365,48 @@ void Session::sendPlayers(Connection& connection) {
     appendRecord(connection.outgoing, RecordKind::Players, 0, list.bytes());
 }
 
-void Session::broadcast(RecordKind kind, int32_t argument, std::string_view data) {
-    for (auto& connection : connections_) {
-        if (!connection->peer || connection->dead) continue;
-        appendRecord(connection->outgoing, kind, argument, data);
-        flush(*connection);
+// Writes the record in one go when nothing waits before it; what the socket does not take
+// waits for the network thread.
+void Session::sendRecord(Connection& connection, RecordKind kind, int32_t argument, std::string_view data) {
+    if (connection.backlog()) {
+        appendRecord(connection.outgoing, kind, argument, data);
+        return flush(connection);
     }
+    char header[kRecordHeaderSize];
+    putRecordHeader(header, kind, argument, data.size());
+    iovec parts[2] = {{header, sizeof header}, {const_cast<char*>(data.data()), data.size()}};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = data.empty() ? 1 : 2;
+    ssize_t sent = sendmsg(connection.socket, &message, MSG_NOSIGNAL);
+    if (sent < 0) {
+        if (errno != EAGAIN && errno != EINTR) return void(connection.dead = true);
+        sent = 0;
+    }
+    if (size_t(sent) < sizeof header) connection.outgoing.append(header + sent, sizeof header - size_t(sent));
+    size_t dataSent = size_t(sent) > sizeof header ? size_t(sent) - sizeof header : 0;
+    connection.outgoing.append(data.substr(dataSent));
 }
 
-// Sends go straight to the sockets; the thread is woken only to finish what they left.
-void Session::wakeForBacklog() {
+void Session::broadcast(RecordKind kind, int32_t argument, std::string_view data) {
     for (auto& connection : connections_)
-        if (connection->backlog()) return wake();
+        if (connection->peer && !connection->dead) sendRecord(*connection, kind, argument, data);
+}
+
+// Sends go straight to the sockets and a polling program reads them itself; the thread
+// is woken only to finish writes they left, or to take down connections that ended.
+void Session::wakeForWork() {
+    for (auto& connection : connections_)
+        if (connection->backlog() || connection->dead || connection->closeWhenSent) return wake();
+}
+
+bool Session::programPolls() const {
+    return steadyNanos() - programPolledAt_.load(std::memory_order_relaxed) < kProgramPollsNanos;
+}
+
+int Session::programPollsMillisLeft() const {
+    int64_t left = kProgramPollsNanos - (steadyNanos() - programPolledAt_.load(std::memory_order_relaxed));
+    return left > 0 ? int(left / 1'000'000) + 1 : 0;
 }
 
 void Session::depart(Connection& connection) {
@@ -403,7 +446,7 @@ int32_t Session::createPlayer(const std::string& name) {
     int32_t id = (self_ << 16) | ++playerCounter_;
     players_[id] = {name, self_};
     broadcast(RecordKind::PlayerCreated, id, PayloadWriter().text(name).bytes());
-    wakeForBacklog();
+    wakeForWork();
     return id;
 }
 
@@ -413,7 +456,7 @@ void Session::destroyPlayer(int32_t id) {
     if (it == players_.end() || it->second.peer != self_) return;
     players_.erase(it);
     broadcast(RecordKind::PlayerDestroyed, id);
-    wakeForBacklog();
+    wakeForWork();
 }
 
 std::vector<PlayerEntry> Session::players() {
@@ -441,22 +484,22 @@ bool Session::send(std::string_view netMessage, int32_t from, int32_t to, bool r
         if (!reliable && connection->backlog() > kUnreliableBacklog) continue;
         targets.push_back(connection.get());
     }
-    for (Connection* connection : targets) {
-        appendRecord(connection->outgoing, RecordKind::Message, reliable, netMessage);
-        flush(*connection);
-    }
-    wakeForBacklog();
+    for (Connection* connection : targets) sendRecord(*connection, RecordKind::Message, reliable, netMessage);
+    wakeForWork();
     return true;
 }
 
 bool Session::nextEvent(SessionEvent& event) {
+    programPolledAt_.store(steadyNanos(), std::memory_order_relaxed);
     std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
     if (eventCount_.load(std::memory_order_acquire) == 0) {
         // Reading here spares a waiting program the hand-over from the network thread.
         if (!lock.try_lock()) return false;
-        if (queuedBytes_ < kQueuedBytesLimit)
+        if (queuedBytes_ < kQueuedBytesLimit) {
             for (auto& connection : connections_)
                 if (!connection->dead) readFrom(*connection);
+            wakeForWork();
+        }
     } else {
         lock.lock();
     }

@@ -2,8 +2,10 @@
 // sender's reliable messages arrive in order, and the host is only the machine that
 // admits newcomers and hands out peer ids. When the host leaves, the remaining machine
 // with the lowest peer id takes over. A thread per session does the network work and
-// queues what arrives; the program polls with nextEvent. The host also answers discovery
-// queries at the session port (discovery.h).
+// queues what arrives; the program polls with nextEvent. While the program polls, it reads
+// the connections itself and the thread leaves them alone, so an arriving message wakes
+// no other thread. The host also answers discovery queries at the session port
+// (discovery.h).
 #pragma once
 
 #include <atomic>
@@ -88,13 +90,16 @@ private:
     void readFrom(Connection& connection);
     void processReceived(Connection& connection);
     void flush(Connection& connection);
+    void sendRecord(Connection& connection, RecordKind kind, int32_t argument, std::string_view data = {});
+    bool programPolls() const;
+    int programPollsMillisLeft() const;
     void process(Connection& connection, Record& record);
     bool processGreeting(Connection& connection, Record& record);
     bool processFromPeer(Connection& connection, Record& record);
     bool takePlayer(Connection& connection, int32_t id, std::string name);
     void sendPlayers(Connection& connection);
     void broadcast(RecordKind kind, int32_t argument, std::string_view data = {});
-    void wakeForBacklog();
+    void wakeForWork();
     void depart(Connection& connection);
     void becomeHost();
     void queue(SessionEvent event);
@@ -110,6 +115,7 @@ private:
     std::map<int32_t, Player> players_;
     std::deque<SessionEvent> events_;
     std::atomic<size_t> eventCount_{0};  // lets a polling program find nothing without the lock
+    std::atomic<int64_t> programPolledAt_{0};  // steady clock nanoseconds of the last nextEvent
     size_t queuedBytes_ = 0;
     int32_t self_ = 0, hostPeer_ = 0, highestPeer_ = 0;
     int32_t playerCounter_ = 0;

@@ -1,6 +1,7 @@
 // Session record encoding and the checked record and payload readers.
 #include "runtime/multiplayer/wire_record.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tarsk::multiplayer {
@@ -16,35 +17,69 @@ int32_t getInt32(const char* at) {
     return int32_t(bits);
 }
 
-void appendRecord(std::string& out, RecordKind kind, int32_t argument, std::string_view data) {
-    char header[kRecordHeaderSize];
+namespace {
+
+// A buffer emptied while this big is given back rather than kept for the next record.
+constexpr size_t kKeptCapacity = 1u << 20;
+
+}  // namespace
+
+void putRecordHeader(char* header, RecordKind kind, int32_t argument, size_t dataSize) {
     header[0] = char(kind);
     putInt32(header + 1, argument);
-    putInt32(header + 5, int32_t(uint32_t(data.size())));
+    putInt32(header + 5, int32_t(uint32_t(dataSize)));
+}
+
+void appendRecord(std::string& out, RecordKind kind, int32_t argument, std::string_view data) {
+    char header[kRecordHeaderSize];
+    putRecordHeader(header, kind, argument, data.size());
     out.append(header, sizeof header);
     out.append(data);
 }
 
-void RecordReader::feed(const char* bytes, size_t count) {
-    if (malformed_) return;
-    if (start_ > 0 && start_ >= buffer_.size() / 2) {
-        buffer_.erase(0, start_);
+char* RecordReader::room(size_t size, size_t& available) {
+    if (capacity_ - end_ < size && start_ > 0) {
+        std::memmove(buffer_.get(), buffer_.get() + start_, end_ - start_);
+        end_ -= start_;
         start_ = 0;
     }
-    buffer_.append(bytes, count);
+    if (capacity_ - end_ < size) {
+        size_t capacity = std::max(2 * capacity_, end_ + size);
+        std::unique_ptr<char[]> grown(new char[capacity]);
+        if (end_) std::memcpy(grown.get(), buffer_.get(), end_);
+        buffer_ = std::move(grown);
+        capacity_ = capacity;
+    }
+    available = capacity_ - end_;
+    return buffer_.get() + end_;
+}
+
+void RecordReader::commit(size_t count) {
+    if (!malformed_) end_ += count;
+}
+
+void RecordReader::feed(const char* bytes, size_t count) {
+    if (malformed_ || count == 0) return;
+    size_t available;
+    std::memcpy(room(count, available), bytes, count);
+    commit(count);
+}
+
+void RecordReader::release() {
+    buffer_.reset();
+    capacity_ = start_ = end_ = 0;
 }
 
 RecordReader::Status RecordReader::next(Record& record) {
     if (malformed_) return Status::Malformed;
-    size_t available = buffer_.size() - start_;
+    size_t available = end_ - start_;
     if (available < kRecordHeaderSize) return Status::NeedMore;
-    const char* header = buffer_.data() + start_;
+    const char* header = buffer_.get() + start_;
     uint8_t kind = uint8_t(header[0]);
     uint32_t length = uint32_t(getInt32(header + 5));
     if (kind == 0 || kind > kLastRecordKind || length > kMaxRecordData) {
         malformed_ = true;
-        buffer_.clear();
-        start_ = 0;
+        release();
         return Status::Malformed;
     }
     if (available - kRecordHeaderSize < length) return Status::NeedMore;
@@ -52,9 +87,9 @@ RecordReader::Status RecordReader::next(Record& record) {
     record.argument = getInt32(header + 1);
     record.data.assign(header + kRecordHeaderSize, length);
     start_ += kRecordHeaderSize + length;
-    if (start_ == buffer_.size()) {
-        buffer_.clear();
-        start_ = 0;
+    if (start_ == end_) {
+        if (capacity_ > kKeptCapacity) release();
+        start_ = end_ = 0;
     }
     return Status::Ready;
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -34,21 +35,31 @@ struct Record {
     std::string data;
 };
 
+// Writes the header of a record carrying `dataSize` bytes.
+void putRecordHeader(char* header, RecordKind kind, int32_t argument, size_t dataSize);
 // Appends the record's header and data to `out`.
 void appendRecord(std::string& out, RecordKind kind, int32_t argument, std::string_view data = {});
 
-// Splits a received byte stream into records.
+// Splits a received byte stream into records. Bytes are received straight into its
+// buffer (room, then commit), which holds what has not been taken yet plus one room.
 class RecordReader {
 public:
     enum class Status { NeedMore, Ready, Malformed };
+    // Free space of at least `size` bytes after what is buffered; `available` is set to
+    // all the free space there is.
+    char* room(size_t size, size_t& available);
+    // Takes `count` bytes written into the room as received.
+    void commit(size_t count);
     void feed(const char* bytes, size_t count);
     // Takes the next whole record into `record`. Malformed is final: the connection
     // that sent it is to be dropped.
     Status next(Record& record);
 
 private:
-    std::string buffer_;
-    size_t start_ = 0;
+    void release();
+
+    std::unique_ptr<char[]> buffer_;
+    size_t capacity_ = 0, start_ = 0, end_ = 0;
     bool malformed_ = false;
 };
 

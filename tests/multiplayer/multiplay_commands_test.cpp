@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "runtime/multiplayer/discovery.h"
@@ -176,6 +177,31 @@ TEST_F(Multiplay, SessionsAreFoundOnTheLoopbackNetworkAndJoinedWithoutAnAddress)
     EXPECT_EQ(_fjoinnetgame(S("missing"), S("")), 0);
     ASSERT_EQ(_fjoinnetgame(S("found"), S("")), 1);
     EXPECT_EQ(nextReport(), "100 " + std::to_string(player) + " ");
+}
+
+TEST_F(Multiplay, SessionsAreFoundThroughEachLocalBroadcastAddressAndListedOnce) {
+    auto hosted = Session::host("local", port_);
+    ASSERT_NE(hosted, nullptr);
+    std::vector<uint32_t> addresses = multiplayer::localBroadcastAddresses();
+    ASSERT_FALSE(addresses.empty());
+    EXPECT_EQ(addresses[0], multiplayer::kLoopbackBroadcast);
+    EXPECT_EQ(std::set<uint32_t>(addresses.begin(), addresses.end()).size(), addresses.size());
+    addresses.push_back(0);  // 0 stands for all of them at once
+    for (uint32_t address : addresses) {
+        auto found = address ? multiplayer::findSessions({address}, port_, 1000)
+                             : multiplayer::findSessions(multiplayer::localBroadcastAddresses(), port_, 1000);
+        ASSERT_EQ(found.size(), 1u) << std::hex << address;
+        EXPECT_EQ(found[0].name, "local");
+        EXPECT_EQ(found[0].host.address, 0x7F000001u);  // this machine's session, at one address
+        EXPECT_EQ(found[0].host.port, port_);
+    }
+    int responder = multiplayer::openResponder(freePort());
+    ASSERT_GE(responder, 0);
+    int hops = 0;
+    socklen_t length = sizeof hops;
+    getsockopt(responder, IPPROTO_IP, IP_TTL, &hops, &length);
+    EXPECT_EQ(hops, 1);  // answers never pass a router
+    close(responder);
 }
 
 }  // namespace
