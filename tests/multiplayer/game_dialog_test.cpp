@@ -20,7 +20,7 @@ namespace {
 using namespace tarsk::game_dialog;
 
 constexpr int kDeadlineMillis = 60000;
-constexpr uint32_t kTitleBarColour = 0x0A246A;
+constexpr uint32_t kTitleBarColour = 0x0A246A, kFaceColour = 0xD4D0C8;
 
 void pause() { std::this_thread::sleep_for(std::chrono::milliseconds(200)); }
 
@@ -65,7 +65,20 @@ public:
 // A program showing the dialog, and the clicks and keys it gets.
 class DialogPeer : public Peer {
 public:
-    explicit DialogPeer(uint16_t port) : Peer("dialog", port) { window = awaitWindow("Start Multiplayer Game"); }
+    // Clicks count once the dialog is drawn: the window's first events may come before it
+    // can take them.
+    explicit DialogPeer(uint16_t port) : Peer("dialog", port) {
+        window = awaitWindow("Start Multiplayer Game");
+        if (window.empty()) return;
+        int left = 0, top = 0;
+        origin(left, top);
+        const ControlRect& cancel = kCancelButton;
+        auto drawn = [&](const Screenshot& shot) {
+            return shot.count(left + cancel.x, top + cancel.y, left + cancel.x + cancel.width,
+                              top + cancel.y + cancel.height, kFaceColour) > cancel.width * cancel.height / 2;
+        };
+        EXPECT_TRUE(drawn(awaitScreenshot(drawn, pause)));
+    }
     void focus() { EXPECT_EQ(xdotool("windowfocus --sync " + window), 0); }
     void click(int32_t x, int32_t y, int count = 1) {
         EXPECT_EQ(xdotool("mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +

@@ -14,6 +14,7 @@ constexpr uint32_t kFieldBackground = 0xFFFFFF, kText = 0x000000, kGreyText = 0x
 constexpr uint32_t kSelection = 0x0A246A, kSelectedText = 0xFFFFFF;
 constexpr int32_t kTextInset = 3;
 constexpr int32_t kArrowButtonWidth = 16;
+constexpr int32_t kPanelEdge = 3;
 
 void fill(gxCanvas& canvas, const ControlRect& rect, uint32_t argb) {
     canvas.setInk(argb);
@@ -158,11 +159,14 @@ void drawDropDownPopup(DialogWindow& window, const DropDown& dropDown) {
     rows(window, inside(popup, 1), dropDown.items, 0, dropDown.selected, true);
 }
 
+int32_t panelTitleBarHeight(int32_t fontHeight) { return kPanelEdge + fontHeight + 4; }
+
 void drawPanel(DialogWindow& window, const ControlRect& rect, const std::string& title) {
     gxCanvas& canvas = window.canvas();
     fill(canvas, rect, kFace);
     raised(canvas, rect);
-    ControlRect bar{rect.x + 3, rect.y + 3, rect.width - 6, window.fontHeight() + 4};
+    ControlRect bar{rect.x + kPanelEdge, rect.y + kPanelEdge, rect.width - 2 * kPanelEdge,
+                    panelTitleBarHeight(window.fontHeight()) - kPanelEdge};
     fill(canvas, bar, kSelection);
     textIn(window, bar, bar.x + 3, title, kSelectedText);
 }

@@ -65,7 +65,9 @@ void drawListBox(DialogWindow& window, const ListBox& list);
 // The closed field; the popup, when open, with drawDropDownPopup after everything else.
 void drawDropDown(DialogWindow& window, const DropDown& dropDown);
 void drawDropDownPopup(DialogWindow& window, const DropDown& dropDown);
-// A raised panel with a title bar, drawn over the dialog.
+// A raised panel with a title bar, drawn over the dialog; the bar and the edge above it
+// take panelTitleBarHeight pixels.
+int32_t panelTitleBarHeight(int32_t fontHeight);
 void drawPanel(DialogWindow& window, const ControlRect& rect, const std::string& title);
 
 }  // namespace tarsk

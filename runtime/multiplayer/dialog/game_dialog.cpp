@@ -58,6 +58,7 @@ private:
     void end(int32_t result, std::unique_ptr<Session> session = nullptr);
     void tell(const std::string& caption, const std::string& text);
     ControlRect messagePanel() const;
+    int32_t titleBarHeight() const { return panelTitleBarHeight(window_.fontHeight()); }
 
     void handle(const SDL_Event& event);
     void mouseDown(int32_t x, int32_t y, int32_t clicks);
@@ -195,7 +196,7 @@ void GameDialog::tell(const std::string& caption, const std::string& text) {
 ControlRect GameDialog::messagePanel() const {
     int32_t width = std::min(std::max(window_.textWidth(message_->text), kMessageButtonWidth) + 2 * kMessageMargin,
                              kClient.width);
-    int32_t height = 2 * window_.fontHeight() + 3 * kMessageMargin + kMessageButtonHeight;
+    int32_t height = titleBarHeight() + window_.fontHeight() + 3 * kMessageMargin + kMessageButtonHeight;
     return {(kClient.width - width) / 2, (kClient.height - height) / 2, width, height};
 }
 
@@ -329,7 +330,7 @@ void GameDialog::draw() {
     if (message_) {
         ControlRect panel = messagePanel();
         drawPanel(window_, panel, message_->caption);
-        window_.drawText(panel.x + kMessageMargin, panel.y + window_.fontHeight() + 2 * kMessageMargin, message_->text,
+        window_.drawText(panel.x + kMessageMargin, panel.y + titleBarHeight() + kMessageMargin, message_->text,
                          0x000000);
         drawButton(window_, messageOk_);
     }
