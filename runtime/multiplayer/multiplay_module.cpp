@@ -1,6 +1,7 @@
-// The multiplay command module: hosting and joining sessions, the player records, and
-// messages with the reports of arrivals (100), departures (101), becoming host (102) and
-// a lost session (200). The game-state errors are raised always.
+// The multiplay command module: hosting and joining sessions (also through the game
+// dialog), the player records, and messages with the reports of arrivals (100),
+// departures (101), becoming host (102) and a lost session (200). The game-state errors
+// are raised always.
 #include <cstdlib>
 #include <deque>
 #include <map>
@@ -11,6 +12,7 @@
 #include "runtime/host/registry.h"
 #include "runtime/host/runtime_error.h"
 #include "runtime/language/strings.h"
+#include "runtime/multiplayer/dialog/game_dialog.h"
 #include "runtime/multiplayer/discovery.h"
 #include "runtime/multiplayer/session.h"
 
@@ -156,6 +158,13 @@ bool take(SessionEvent& event) {
 
 extern "C" {
 
+int32_t _fstartnetgame() {
+    requireNoGame();
+    tarsk::multiplayer::GameDialogOutcome outcome = tarsk::multiplayer::runGameDialog(sessionPort());
+    forgetPlayers();
+    return openGame(std::move(outcome.session), outcome.result);
+}
+
 int32_t _fhostnetgame(tbString* gameName) {
     std::string name = tarsk::stringTake(gameName);
     requireNoGame();
@@ -246,6 +255,7 @@ tbString* _fnetmsgdata() { return tarsk::stringNew(multiplay().current.data); }
 namespace tarsk {
 
 void multiplay_link(Registrar add) {
+    add("%StartNetGame", reinterpret_cast<const void*>(_fstartnetgame));
     add("%HostNetGame$game_name", reinterpret_cast<const void*>(_fhostnetgame));
     add("%JoinNetGame$game_name$ip_address", reinterpret_cast<const void*>(_fjoinnetgame));
     add("StopNetGame", reinterpret_cast<const void*>(_fstopnetgame));

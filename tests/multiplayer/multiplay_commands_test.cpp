@@ -77,7 +77,10 @@ TEST_F(Multiplay, GameStateErrorsAndNamesWithoutAGame) {
     EXPECT_EQ(text(_fnetplayername(0)), "<all>");
     EXPECT_EQ(text(_fnetplayername(12345)), "<unknown>");
     EXPECT_EQ(_fnetmsgtype(), 0);
+    EXPECT_EQ(_fstartnetgame(), 0);  // no display for the dialog: no game
+    EXPECT_EQ(errorOf([] { _fcreatenetplayer(S("a")); }), "Multiplayer game not started");
     ASSERT_EQ(_fhostnetgame(S("game")), 2);
+    EXPECT_EQ(errorOf([] { _fstartnetgame(); }), "Multiplayer game already started");
     EXPECT_EQ(errorOf([] { _fhostnetgame(S("again")); }), "Multiplayer game already started");
     EXPECT_EQ(errorOf([] { _fjoinnetgame(S("game"), S("127.0.0.1")); }), "Multiplayer game already started");
     _fstopnetgame();
