@@ -26,6 +26,7 @@ void registerListenerCommands(Registrar add);
 void registerPlaneCommands(Registrar add);
 void registerTerrainCommands(Registrar add);
 void registerBSPCommands(Registrar add);
+void registerMD2Commands(Registrar add);
 void registerLoaderCommands(Registrar add);
 void registerAnimationCommands(Registrar add);
 

@@ -31,6 +31,7 @@ void tarsk3d_link(Registrar add) {
     registerPlaneCommands(add);
     registerTerrainCommands(add);
     registerBSPCommands(add);
+    registerMD2Commands(add);
     registerLoaderCommands(add);
     registerAnimationCommands(add);
     registerTextureStatisticsCommands(add);

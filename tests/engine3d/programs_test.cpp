@@ -62,4 +62,16 @@ TEST(Engine3DPrograms, AnOutdoorSceneWithTerrainSpritesPlaneAndMirror) {
     EXPECT_NE(r.out.find("hill top 20.0\npicked hill 1\nground class Plane\n"), std::string::npos) << r.out;
 }
 
+TEST(Engine3DPrograms, AnMD2ModelPlaysThroughItsFrames) {
+    auto r = tarsk::test::runProcess(
+        {tarsk::test::binaryFolder() + "tarsk", "run", "--debug", std::string(TARSK_TEST_PROGRAMS) + "/md2_model.tb"},
+        {"TARSK_CACHE=" TARSK_TEST_CACHE});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "class MD2, frames 198\n"
+              "time 0.0, playing 1\npicked 1\n"
+              "time 42.5, playing 1\n"
+              "time 180.0, playing 1\n");
+}
+
 }  // namespace

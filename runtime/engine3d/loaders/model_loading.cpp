@@ -14,14 +14,14 @@
 
 namespace tarsk {
 
-namespace {
-
-bool readBytes(const std::string& file, std::vector<uint8_t>& bytes) {
+bool readFileBytes(const std::string& file, std::vector<uint8_t>& bytes) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return false;
     bytes.assign(std::istreambuf_iterator<char>(in), {});
     return !in.bad();
 }
+
+namespace {
 
 // Sets the texture path to the file's folder, and back to empty when it ends.
 struct TexturePathOfFile {
@@ -44,7 +44,7 @@ Entity* loadModel(World& world, const std::string& file, int32_t flags) {
     LoaderMapping mapping(world.loaderMatrices[extension]);
     TexturePathOfFile texturePath(file);
     std::vector<uint8_t> bytes;
-    if (!readBytes(file, bytes)) return nullptr;
+    if (!readFileBytes(file, bytes)) return nullptr;
     ModelFile model;
     bool read = extension == "x"     ? readXModel(bytes.data(), bytes.size(), mapping, flags, model)
                 : extension == "3ds" ? read3dsModel(bytes.data(), bytes.size(), mapping, flags, model)

@@ -64,6 +64,9 @@ public:
     // The animation of the hierarchy it owns; copies share it.
     std::shared_ptr<AnimationController> animation;
 
+    // The class's own per-update animation (MD2 vertex frames), after the controller's.
+    virtual void animate(float elapsed) {}
+
     // Tweening: CaptureWorld stores the local position, scale and rotation.
     virtual void capture();
     // Computes the render transform for this RenderWorld (interpolated between the

@@ -17,6 +17,7 @@ void updateWorld(World& world, float elapsed) {
     forEachEnabledObject(world, [&](ObjectEntity& object) {
         object.collisions.clear();
         if (object.animation) advanceAnimation(*object.animation, elapsed);
+        object.animate(elapsed);
         if (object.collisionType) sweepObject(object, table);
         const math3d::Transform& now = object.worldTransform();
         // No time passed: no velocity rather than a division by zero.
