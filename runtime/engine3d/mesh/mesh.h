@@ -25,6 +25,7 @@ struct Box3 {
 };
 
 class CollisionTree;
+class Skin;
 // Frees a collision tree where its type is complete.
 struct CollisionTreeDeleter {
     void operator()(CollisionTree* tree) const;
@@ -92,10 +93,17 @@ public:
     // a surface brush or the render brush changed since the last call.
     const std::vector<Brush>& surfaceBrushes(const Brush& renderBrush);
 
+    // The skin of a skinned mesh, whose vertices are drawn skinned in world space, or nullptr.
+    Skin* skin() const { return skin_.get(); }
+    // Makes the mesh skinned (drawn in world space).
+    void setSkin(std::unique_ptr<Skin> skin);
+
 private:
+    // A copy shares the geometry and has a copy of the skin.
     Mesh(const Mesh& source, World& world);
 
     MeshGeometry* geometry_;
+    std::unique_ptr<Skin> skin_;
     uint64_t combinedAt_ = ~uint64_t(0);  // the geometry's brush counter when combined
     Brush combinedWith_;                  // the render brush they were combined with
     std::vector<Brush> combined_;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "runtime/engine3d/animation/skin.h"
 #include "runtime/engine3d/mesh/mesh_handles.h"
 #include "runtime/engine3d/world/object_entity.h"
 #include "runtime/host/arena.h"
@@ -274,7 +275,8 @@ TEST_F(LoaderFiles, T3dVertexKeepsItsFourLargestBoneWeightsNormalized) {
     ASSERT_NE(root, 0);
     std::shared_ptr<AnimationController> animation = liveObject(root)->animation;
     ASSERT_NE(animation, nullptr);
-    EXPECT_TRUE(animation->skinned);
+    ASSERT_NE(liveMesh(root).skin(), nullptr);
+    EXPECT_EQ(liveMesh(root).skin()->bones().size(), 6u);
     EXPECT_EQ(animation->objects.size(), 6u);  // the mesh, then its five bones
     EXPECT_EQ(animation->sequenceLengths, std::vector<int32_t>{30});
     const Vertex* v0 = nullptr;

@@ -1,0 +1,154 @@
+// Skinning: the bone matrices of a skin and the weighted deformation of its vertices.
+#include "runtime/engine3d/animation/skin.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "runtime/graphics/display/gx_display.h"
+
+namespace tarsk {
+
+using math3d::Matrix3;
+using math3d::Transform;
+
+namespace {
+
+// Plain float arithmetic: this loop runs for every vertex of every skinned mesh drawn.
+inline void addPoint(const Transform& m, const math3d::Vec3& p, float w, float* out) {
+    out[0] += w * (m.m.i.x * p.x + m.m.j.x * p.y + m.m.k.x * p.z + m.t.x);
+    out[1] += w * (m.m.i.y * p.x + m.m.j.y * p.y + m.m.k.y * p.z + m.t.y);
+    out[2] += w * (m.m.i.z * p.x + m.m.j.z * p.y + m.m.k.z * p.z + m.t.z);
+}
+
+inline void addDirection(const Matrix3& m, const math3d::Vec3& d, float w, float* out) {
+    out[0] += w * (m.i.x * d.x + m.j.x * d.y + m.k.x * d.z);
+    out[1] += w * (m.i.y * d.x + m.j.y * d.y + m.k.y * d.z);
+    out[2] += w * (m.i.z * d.x + m.j.z * d.y + m.k.z * d.z);
+}
+
+// Whether the render walk reached e this frame: it and all its ancestors are shown.
+bool drawnPart(const Entity* e) {
+    for (; e; e = e->parent())
+        if (!e->visible()) return false;
+    return true;
+}
+
+}  // namespace
+
+void skinVertices(const Vertex* in, size_t count, const SkinMatrix* matrices, size_t entries, DriverVertex* out) {
+    for (size_t v = 0; v < count; ++v) {
+        const Vertex& from = in[v];
+        DriverVertex& to = out[v];
+        float p[3] = {0, 0, 0}, n[3] = {0, 0, 0};
+        if (from.bones[0] == kNoBone || from.bones[1] == kNoBone) {
+            size_t b = from.bones[0] == kNoBone || from.bones[0] >= entries ? 0 : from.bones[0];
+            addPoint(matrices[b].skin, from.position, 1, p);
+            addDirection(matrices[b].normal, from.normal, 1, n);
+        } else {
+            for (int slot = 0; slot < 4 && from.bones[slot] != kNoBone; ++slot) {
+                size_t b = from.bones[slot] < entries ? from.bones[slot] : 0;
+                float w = from.weights[slot];
+                addPoint(matrices[b].skin, from.position, w, p);
+                addDirection(matrices[b].normal, from.normal, w, n);
+            }
+            float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            if (length > 0) {
+                float s = 1 / length;
+                n[0] *= s, n[1] *= s, n[2] *= s;
+            }
+        }
+        to.position = {p[0], p[1], p[2]};
+        to.normal = {n[0], n[1], n[2]};
+        to.color = from.color;
+        std::memcpy(to.coords, from.coords, sizeof to.coords);
+    }
+}
+
+Skin::Skin(std::vector<EntityRef> bones, std::vector<Transform> bindMatrices)
+    : bones_(std::move(bones)), bind_(std::move(bindMatrices)) {}
+
+Skin::Skin(const Skin& source) : bones_(source.bones_), bind_(source.bind_) {}
+
+Skin::~Skin() { dropDriverMeshes(); }
+
+void Skin::dropDriverMeshes() {
+    for (SkinnedSurface& s : surfaces_)
+        if (std::shared_ptr<gxMesh> mesh = s.mesh.lock()) mesh->display().dropDriverMesh(mesh.get());
+}
+
+bool Skin::updateMatrices(Mesh& mesh, bool render) {
+    std::vector<SkinMatrix> next(bones_.size());
+    for (size_t i = 0; i < bones_.size(); ++i) {
+        Entity* bone = i == 0 ? &mesh : bones_[i].get();
+        if (!bone) {
+            next[i] = next[0];
+            continue;
+        }
+        ObjectEntity* object = bone->asObject();
+        const Transform& placement =
+            render && object && drawnPart(bone) ? object->renderTransform() : bone->worldTransform();
+        next[i].skin = math3d::compose(placement, bind_[i]);
+        next[i].normal = math3d::cofactor(next[i].skin.m);
+    }
+    bool changed = next.size() != matrices_.size() ||
+                   std::memcmp(next.data(), matrices_.data(), next.size() * sizeof(SkinMatrix)) != 0;
+    matrices_ = std::move(next);
+    if (changed) stale_ = true;
+    return changed;
+}
+
+void Skin::prepare(Mesh& mesh, gxDisplay* display, bool render) {
+    updateMatrices(mesh, render);
+    const std::vector<MeshSurface*>& surfaces = mesh.geometry().surfaces();
+    uint64_t geometryAt = mesh.geometry().geometryChanges();
+    bool lost = surfaces_.size() != surfaces.size();
+    for (size_t i = 0; i < surfaces_.size() && !lost; ++i)
+        if (std::shared_ptr<gxMesh> driver = surfaces_[i].mesh.lock(); display && (!driver || driver->lost()))
+            lost = true;
+    if (!stale_ && !lost && skinnedAt_ == geometryAt) return;
+    if (surfaces_.size() != surfaces.size()) {
+        dropDriverMeshes();
+        surfaces_.clear();
+        surfaces_.resize(surfaces.size());
+    }
+    box_ = Box3();
+    for (size_t i = 0; i < surfaces.size(); ++i) {
+        const std::vector<Vertex>& in = surfaces[i]->vertices();
+        std::vector<DriverVertex>& out = surfaces_[i].vertices;
+        out.resize(in.size());
+        skinVertices(in.data(), in.size(), matrices_.data(), matrices_.size(), out.data());
+        for (const DriverVertex& v : out) box_.include(v.position);
+        if (display) upload(*surfaces[i], surfaces_[i], *display);
+    }
+    skinnedAt_ = geometryAt;
+    stale_ = false;
+}
+
+void Skin::upload(MeshSurface& from, SkinnedSurface& to, gxDisplay& display) {
+    std::shared_ptr<gxMesh> mesh = to.mesh.lock();
+    int32_t vertices = from.vertexCount(), triangles = from.triangleCount();
+    if (!mesh || mesh->lost() || mesh->vertexCapacity() < vertices || mesh->triangleCapacity() < triangles) {
+        if (mesh) display.dropDriverMesh(mesh.get());
+        mesh = display.makeDriverMesh(std::max(vertices, 1), std::max(triangles, 1));
+        to.mesh = mesh;
+        if (!mesh) return;
+    }
+    mesh->writeVertices(0, to.vertices.data(), vertices);
+    // A triangle naming a missing vertex goes as a degenerate one on vertex 0.
+    std::vector<uint16_t> indices(size_t(triangles) * 3);
+    for (int32_t t = 0; t < triangles; ++t) {
+        const Triangle& triangle = from.triangles()[size_t(t)];
+        bool named = from.namesVertices(triangle);
+        for (int k = 0; k < 3; ++k) indices[size_t(t) * 3 + size_t(k)] = named ? triangle.v[k] : 0;
+    }
+    mesh->writeTriangles(0, indices.data(), triangles);
+}
+
+gxMesh* Skin::driverMesh(size_t surface) const {
+    if (surface >= surfaces_.size()) return nullptr;
+    std::shared_ptr<gxMesh> mesh = surfaces_[surface].mesh.lock();
+    return mesh ? mesh.get() : nullptr;
+}
+
+}  // namespace tarsk
