@@ -113,12 +113,20 @@ void Skin::prepare(Mesh& mesh, gxDisplay* display, bool render) {
         surfaces_.resize(surfaces.size());
     }
     box_ = Box3();
+    float* low = &box_.min.x;
+    float* high = &box_.max.x;
     for (size_t i = 0; i < surfaces.size(); ++i) {
         const std::vector<Vertex>& in = surfaces[i]->vertices();
         std::vector<DriverVertex>& out = surfaces_[i].vertices;
         out.resize(in.size());
         skinVertices(in.data(), in.size(), matrices_.data(), matrices_.size(), out.data());
-        for (const DriverVertex& v : out) box_.include(v.position);
+        for (const DriverVertex& v : out) {
+            const float p[3] = {v.position.x, v.position.y, v.position.z};
+            for (int axis = 0; axis < 3; ++axis) {
+                low[axis] = p[axis] < low[axis] ? p[axis] : low[axis];
+                high[axis] = p[axis] > high[axis] ? p[axis] : high[axis];
+            }
+        }
         if (display) upload(*surfaces[i], surfaces_[i], *display);
     }
     skinnedAt_ = geometryAt;
