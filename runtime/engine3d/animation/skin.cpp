@@ -14,19 +14,6 @@ using math3d::Transform;
 
 namespace {
 
-// Plain float arithmetic: this loop runs for every vertex of every skinned mesh drawn.
-inline void addPoint(const Transform& m, const math3d::Vec3& p, float w, float* out) {
-    out[0] += w * (m.m.i.x * p.x + m.m.j.x * p.y + m.m.k.x * p.z + m.t.x);
-    out[1] += w * (m.m.i.y * p.x + m.m.j.y * p.y + m.m.k.y * p.z + m.t.y);
-    out[2] += w * (m.m.i.z * p.x + m.m.j.z * p.y + m.m.k.z * p.z + m.t.z);
-}
-
-inline void addDirection(const Matrix3& m, const math3d::Vec3& d, float w, float* out) {
-    out[0] += w * (m.i.x * d.x + m.j.x * d.y + m.k.x * d.z);
-    out[1] += w * (m.i.y * d.x + m.j.y * d.y + m.k.y * d.z);
-    out[2] += w * (m.i.z * d.x + m.j.z * d.y + m.k.z * d.z);
-}
-
 // Whether the render walk reached e this frame: it and all its ancestors are shown.
 bool drawnPart(const Entity* e) {
     for (; e; e = e->parent())
@@ -39,27 +26,30 @@ bool drawnPart(const Entity* e) {
 void skinVertices(const Vertex* in, size_t count, const SkinMatrix* matrices, size_t entries, DriverVertex* out) {
     for (size_t v = 0; v < count; ++v) {
         const Vertex& from = in[v];
+        const math3d::Vec3 a = from.position, d = from.normal;
+        float px = 0, py = 0, pz = 0, nx = 0, ny = 0, nz = 0;
+        auto add = [&](size_t b, float w) {
+            const Transform& m = matrices[b].skin;
+            const Matrix3& n = matrices[b].normal;
+            px += w * (m.m.i.x * a.x + m.m.j.x * a.y + m.m.k.x * a.z + m.t.x);
+            py += w * (m.m.i.y * a.x + m.m.j.y * a.y + m.m.k.y * a.z + m.t.y);
+            pz += w * (m.m.i.z * a.x + m.m.j.z * a.y + m.m.k.z * a.z + m.t.z);
+            nx += w * (n.i.x * d.x + n.j.x * d.y + n.k.x * d.z);
+            ny += w * (n.i.y * d.x + n.j.y * d.y + n.k.y * d.z);
+            nz += w * (n.i.z * d.x + n.j.z * d.y + n.k.z * d.z);
+        };
         DriverVertex& to = out[v];
-        float p[3] = {0, 0, 0}, n[3] = {0, 0, 0};
         if (from.bones[0] == kNoBone || from.bones[1] == kNoBone) {
-            size_t b = from.bones[0] == kNoBone || from.bones[0] >= entries ? 0 : from.bones[0];
-            addPoint(matrices[b].skin, from.position, 1, p);
-            addDirection(matrices[b].normal, from.normal, 1, n);
+            add(from.bones[0] < entries ? from.bones[0] : 0, 1);
         } else {
-            for (int slot = 0; slot < 4 && from.bones[slot] != kNoBone; ++slot) {
-                size_t b = from.bones[slot] < entries ? from.bones[slot] : 0;
-                float w = from.weights[slot];
-                addPoint(matrices[b].skin, from.position, w, p);
-                addDirection(matrices[b].normal, from.normal, w, n);
-            }
-            float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-            if (length > 0) {
-                float s = 1 / length;
-                n[0] *= s, n[1] *= s, n[2] *= s;
-            }
+            for (int slot = 0; slot < 4 && from.bones[slot] != kNoBone; ++slot)
+                add(from.bones[slot] < entries ? from.bones[slot] : 0, from.weights[slot]);
+            float length = std::sqrt(nx * nx + ny * ny + nz * nz);
+            float s = length > 0 ? 1 / length : 1;
+            nx *= s, ny *= s, nz *= s;
         }
-        to.position = {p[0], p[1], p[2]};
-        to.normal = {n[0], n[1], n[2]};
+        to.position.x = px, to.position.y = py, to.position.z = pz;
+        to.normal.x = nx, to.normal.y = ny, to.normal.z = nz;
         to.color = from.color;
         std::memcpy(to.coords, from.coords, sizeof to.coords);
     }
