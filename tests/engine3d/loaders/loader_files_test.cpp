@@ -292,6 +292,23 @@ TEST_F(LoaderFiles, T3dVertexKeepsItsFourLargestBoneWeightsNormalized) {
     }
 }
 
+TEST_F(LoaderFiles, T3dSkinBindsToTheBonesAsLoadedAndFollowsThemByWeight) {
+    int32_t root = _floadanimmesh(S(file("body.t3d", t3d())), 0);
+    ASSERT_NE(root, 0);
+    Mesh& mesh = liveMesh(root);
+    // bone4, weight 0.5 of 1.4 on vertex (0, 0, 0), moved 1.4 along x from where it was bound.
+    _fpositionentity(handleOf(mesh.skin()->bones()[5].get()), 1.4f, 0, 0, 0);
+    mesh.skin()->prepare(mesh, nullptr, false);
+    int32_t found = 0;
+    for (size_t s = 0; s < surfaces(root).size(); ++s)
+        for (size_t i = 0; i < surfaces(root)[s]->vertices().size(); ++i)
+            if (surfaces(root)[s]->vertices()[i].position.x == 0 && surfaces(root)[s]->vertices()[i].position.y == 0) {
+                expectNear(mesh.skin()->skinnedVertices(s)[i].position, {0.5f, 0, 0});
+                ++found;
+            }
+    EXPECT_GT(found, 0);
+}
+
 TEST_F(LoaderFiles, T3dVertexChunksFoundHangingByFuzzingLoadAtOnce) {
     ChunkWriter w;  // two billion empty coordinate sets per vertex: found by fuzzing as a hang
     w.beginT3d("TT3D"), w.i32(1), w.beginT3d("NODE"), w.str("n"), w.floats({0, 0, 0, 1, 1, 1, 1, 0, 0, 0});
