@@ -91,7 +91,7 @@ bool Skin::updateMatrices(Mesh& mesh, bool render) {
 void Skin::prepare(Mesh& mesh, gxDisplay* display, bool render) {
     updateMatrices(mesh, render);
     const std::vector<MeshSurface*>& surfaces = mesh.geometry().surfaces();
-    uint64_t geometryAt = mesh.geometry().geometryChanges();
+    uint64_t geometryAt = mesh.geometry().geometryChanges() + mesh.geometry().vertexEdits();
     bool lost = surfaces_.size() != surfaces.size();
     for (size_t i = 0; i < surfaces_.size() && !lost; ++i)
         if (std::shared_ptr<gxMesh> driver = surfaces_[i].mesh.lock(); display && (!driver || driver->lost()))

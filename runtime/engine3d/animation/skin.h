@@ -48,7 +48,7 @@ public:
     const std::vector<SkinMatrix>& matrices() const { return matrices_; }
 
     // The skinned vertices of every surface in world space with their box, remade when
-    // the matrices (updated as above) or the geometry changed, and uploaded into this
+    // the matrices (updated as above) or the vertices changed, and uploaded into this
     // skin's driver meshes (none without a display). RenderWorld does it before the mesh
     // is drawn.
     void prepare(Mesh& mesh, gxDisplay* display, bool render = true);
@@ -69,7 +69,7 @@ private:
     std::vector<math3d::Transform> bind_;
     std::vector<SkinMatrix> matrices_;
     std::vector<SkinnedSurface> surfaces_;
-    uint64_t skinnedAt_ = ~uint64_t(0);  // the geometry counter of the skinned vertices
+    uint64_t skinnedAt_ = ~uint64_t(0);  // the geometry's change and edit counts when skinned
     bool stale_ = true;
     Box3 box_;
 };

@@ -52,6 +52,10 @@ public:
     uint64_t geometryChanges() const { return geometryChanges_; }
     void countBrushChange() { ++brushChanges_; }
     void countGeometryChanges(uint64_t touched) { geometryChanges_ += touched; }
+    // Normal, colour and coordinate edits, which the geometry counter leaves out (skinned
+    // copies of the vertices follow them).
+    uint64_t vertexEdits() const { return vertexEdits_; }
+    void countVertexEdit() { ++vertexEdits_; }
 
     // All vertex positions of all surfaces, recomputed when the geometry changed.
     const Box3& bounds();
@@ -69,7 +73,7 @@ public:
 
 private:
     std::vector<MeshSurface*> surfaces_;
-    uint64_t brushChanges_ = 0, geometryChanges_ = 0;
+    uint64_t brushChanges_ = 0, geometryChanges_ = 0, vertexEdits_ = 0;
     Box3 bounds_;
     uint64_t boundsAt_ = ~uint64_t(0);
     std::unique_ptr<CollisionTree, CollisionTreeDeleter> collisionTree_;

@@ -1,7 +1,8 @@
 // Skinned meshes: a hand-made two-bone .x model whose skinned vertices (weights 0.5/0.5,
 // 1.0 and none) land where the bones put them after LoadAnimMesh, SetAnimTime, Animate
-// with UpdateWorld and a freed bone, RenderWorld drawing the skinned copy, and a skinned,
-// animated model made by others (assimp-testmodels) loading with its counts and moving.
+// with UpdateWorld, vertex edits and a freed bone, RenderWorld drawing the skinned copy,
+// and a skinned, animated model made by others (assimp-testmodels) loading with its
+// counts and moving.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -82,6 +83,15 @@ TEST_F(SkinnedMesh, AnimateAndUpdateWorldMoveTheSkinEachStep) {
     expectNear(skinned(body)[1].position, {10, 2, 5});
     _fpositionentity(root, 0, 100, 0, 0);  // the whole model: every entry moves with it
     expectPositions(body, {{5, 100, 0}, {10, 102, 5}, {0, 100, -6}, {0, 101, 6}});
+}
+
+TEST_F(SkinnedMesh, EditedVerticesAreSkinnedAgainInTheSamePose) {
+    skinned(body);
+    _fvertexcolor(_fgetsurface(body, 1), 1, 255, 0, 0, 1);
+    _fvertexcoords(_fgetsurface(body, 1), 3, 0, 4, 0);
+    std::vector<DriverVertex> v = skinned(body);
+    EXPECT_EQ(v[1].color, 0xFFFF0000u);
+    expectNear(v[3].position, {0, 4, 5});
 }
 
 TEST_F(SkinnedMesh, AFreedBoneLeavesItsVerticesWithTheMesh) {
