@@ -32,7 +32,7 @@ TEST(Examples, EveryExampleCompiles) {
         EXPECT_EQ(r.status, 0) << name << ": " << r.err;
         EXPECT_EQ(r.err, "") << name;
     }
-    for (const char* name : {"bounce2d", "sprites2d", "cube3d", "pick3d", "files_banks", "chat"})
+    for (const char* name : {"bounce2d", "sprites2d", "cube3d", "pick3d", "skinned3d", "files_banks", "chat"})
         EXPECT_TRUE(found.count(name)) << name << ".tb is missing";
 }
 

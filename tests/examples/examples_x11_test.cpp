@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 #include <functional>
 #include <string>
 
@@ -85,6 +86,27 @@ TEST(ExamplesOnX11, Cube3DShowsTheTexturedCubeOnTheLitGround) {
     // The camera's clear colour behind, the green ground below.
     EXPECT_GT(countWhere(shot, [](int r, int g, int b) { return r == 30 && g == 40 && b == 70; }), 20000);
     EXPECT_GT(countWhere(shot, [](int r, int g, int b) { return g > r + 30 && g > b + 20; }), 20000);
+}
+
+TEST(ExamplesOnX11, Skinned3DBendsTheCharacterDifferentlyAtThreeAnimationTimes) {
+    auto body = [](int r, int g, int b) { return r > 90 && std::abs(r - g) < 24 && std::abs(g - b) < 32; };
+    std::vector<std::vector<bool>> shapes;
+    for (const char* time : {"2000", "7000", "12000"}) {
+        tarsk::test::RunningProcess program(runExample("skinned3d", std::string("1000000 ") + time), kEnvironment);
+        Screenshot shot = tarsk::test::awaitScreenshot([&](const Screenshot& s) { return countWhere(s, body) > 2000; },
+                                                       [] { usleep(100'000); });
+        program.finish(0);
+        ASSERT_GT(countWhere(shot, body), 2000) << "no character at time " << time;
+        std::vector<bool>& shape = shapes.emplace_back();
+        for (uint32_t p : shot.rgb) shape.push_back(body(int(p >> 16), int(p >> 8 & 255), int(p & 255)));
+    }
+    // The skin follows the bones: each pose covers pixels the others do not.
+    for (size_t a = 0; a < shapes.size(); ++a)
+        for (size_t b = a + 1; b < shapes.size(); ++b) {
+            int differ = 0;
+            for (size_t i = 0; i < shapes[a].size() && i < shapes[b].size(); ++i) differ += shapes[a][i] != shapes[b][i];
+            EXPECT_GT(differ, 2000) << a << " " << b;
+        }
 }
 
 int xdotool(const std::string& arguments) { return std::system(("xdotool " + arguments).c_str()); }

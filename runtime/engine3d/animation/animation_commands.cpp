@@ -34,9 +34,11 @@ void _fsetanimtime(int32_t entity, float time, int32_t sequence) {
 
 void _fsetanimkey(int32_t entity, int32_t frame, int32_t position, int32_t rotation, int32_t scale) {
     tarsk::ObjectEntity* e = tarsk::liveObject(entity);
-    if (position) e->keys.positions[frame] = e->localPosition();
-    if (rotation) e->keys.rotations[frame] = e->localRotation();
-    if (scale) e->keys.scales[frame] = e->localScale();
+    if (!position && !rotation && !scale) return;
+    tarsk::AnimationKeys& keys = e->keys.edit();
+    if (position) keys.positions[frame] = e->localPosition();
+    if (rotation) keys.rotations[frame] = e->localRotation();
+    if (scale) keys.scales[frame] = e->localScale();
 }
 
 int32_t _faddanimseq(int32_t entity, int32_t length) { return tarsk::addSequence(*tarsk::liveObject(entity), length); }

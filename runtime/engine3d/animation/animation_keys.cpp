@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "runtime/engine3d/world/object_entity.h"
-#include "runtime/engine3d/world/world.h"
 
 namespace tarsk {
 
@@ -55,25 +54,20 @@ AnimationController* makeController(std::vector<Entity*> objects, int32_t frames
     controller->keys.emplace_back();
     for (Entity* e : objects) {
         ObjectEntity* object = e->asObject();
-        controller->keys[0].push_back(object ? std::move(object->keys) : AnimationKeys{});
+        controller->keys[0].push_back(object ? std::move(object->keys) : KeySet{});
         if (object) object->keys = {};
+        controller->objects.emplace_back(e);
     }
     controller->transitions.resize(objects.size());
-    controller->objects = std::move(objects);
     controller->length = frames;
     return controller;
 }
 
-bool animatedObjectLives(const Entity* object) {
-    const World* world = currentWorld();
-    return world && world->entities.count(object);
-}
-
 void pose(AnimationController& controller, float t) {
-    const std::vector<AnimationKeys>& sets = controller.keys.at(size_t(controller.sequence));
+    const std::vector<KeySet>& sets = controller.keys.at(size_t(controller.sequence));
     for (size_t i = 0; i < controller.objects.size(); ++i) {
-        Entity* e = controller.objects[i];
-        if (!animatedObjectLives(e)) continue;
+        Entity* e = controller.objects[i].get();
+        if (!e) continue;
         const AnimationKeys& keys = sets[i];
         if (!keys.positions.empty()) e->setLocalPosition(positionAt(keys, t));
         if (!keys.scales.empty()) e->setLocalScale(scaleAt(keys, t));

@@ -22,13 +22,13 @@ void beginTransition(AnimationController& c, float transition) {
     c.mode |= kAnimTransition;
     c.transitionProgress = 0;
     c.transitionRate = 1 / transition;
-    const std::vector<AnimationKeys>& sets = c.keys[size_t(c.sequence)];
+    const std::vector<KeySet>& sets = c.keys[size_t(c.sequence)];
     for (size_t i = 0; i < c.objects.size(); ++i) {
         const AnimationKeys& keys = sets[i];
         AnimationTransition& record = c.transitions[i];
         record = {};
-        if (!animatedObjectLives(c.objects[i])) continue;
-        const Entity* e = c.objects[i];
+        const Entity* e = c.objects[i].get();
+        if (!e) continue;
         record.hasPosition = !keys.positions.empty();
         record.hasScale = !keys.scales.empty();
         record.hasRotation = !keys.rotations.empty();
@@ -45,8 +45,8 @@ void blendTransition(AnimationController& c) {
     float f = c.transitionProgress;
     for (size_t i = 0; i < c.objects.size(); ++i) {
         const AnimationTransition& r = c.transitions[i];
-        Entity* e = c.objects[i];
-        if (!animatedObjectLives(e)) continue;
+        Entity* e = c.objects[i].get();
+        if (!e) continue;
         if (r.hasPosition) e->setLocalPosition(r.startPosition + (r.targetPosition - r.startPosition) * f);
         if (r.hasScale) e->setLocalScale(r.startScale + (r.targetScale - r.startScale) * f);
         if (r.hasRotation) e->setLocalRotation(keySlerp(r.startRotation, r.targetRotation, f));
@@ -143,10 +143,10 @@ int32_t addSequence(ObjectEntity& owner, int32_t length) {
         return 0;
     }
     AnimationController& c = *owner.animation;
-    std::vector<AnimationKeys>& sets = c.keys.emplace_back();
-    for (Entity* e : c.objects) {
-        ObjectEntity* object = animatedObjectLives(e) ? e->asObject() : nullptr;
-        sets.push_back(object ? std::move(object->keys) : AnimationKeys{});
+    std::vector<KeySet>& sets = c.keys.emplace_back();
+    for (const EntityRef& ref : c.objects) {
+        ObjectEntity* object = ref.get() ? ref.get()->asObject() : nullptr;
+        sets.push_back(object ? std::move(object->keys) : KeySet{});
         if (object) object->keys = {};
     }
     c.sequenceLengths.push_back(length);
@@ -161,33 +161,30 @@ int32_t extractSequence(AnimationController& c, int32_t first, int32_t last, int
             out.emplace(int32_t(int64_t(at->first) - first), at->second);
         return out;
     };
-    std::vector<AnimationKeys> sets;
-    for (const AnimationKeys& keys : c.keys[size_t(source)])
-        sets.push_back({renumbered(keys.positions), renumbered(keys.scales), renumbered(keys.rotations)});
+    std::vector<KeySet> sets;
+    for (const KeySet& set : c.keys[size_t(source)]) {
+        const AnimationKeys& keys = set;
+        sets.emplace_back(AnimationKeys{renumbered(keys.positions), renumbered(keys.scales), renumbered(keys.rotations)});
+    }
     c.keys.push_back(std::move(sets));
     c.sequenceLengths.push_back(int32_t(int64_t(last) - first));
     return int32_t(c.sequenceLengths.size() - 1);
 }
 
 void appendSequences(AnimationController& c, const AnimationController& loaded) {
-    std::vector<const Entity*> sources;  // per object of c, its namesake in loaded
-    for (const Entity* e : c.objects) {
-        const Entity* match = nullptr;
-        if (animatedObjectLives(e))
-            for (const Entity* candidate : loaded.objects)
-                if (animatedObjectLives(candidate) && candidate->name() == e->name()) {
-                    match = candidate;
-                    break;
-                }
+    // Per object of c, the index of its namesake among loaded's objects (-1: none).
+    std::vector<ptrdiff_t> sources;
+    for (const EntityRef& ref : c.objects) {
+        ptrdiff_t match = -1;
+        if (const Entity* e = ref.get())
+            for (size_t i = 0; i < loaded.objects.size() && match < 0; ++i)
+                if (const Entity* candidate = loaded.objects[i].get(); candidate && candidate->name() == e->name())
+                    match = ptrdiff_t(i);
         sources.push_back(match);
     }
     for (size_t q = 0; q < loaded.sequenceLengths.size(); ++q) {
-        std::vector<AnimationKeys> sets;
-        for (const Entity* source : sources) {
-            size_t at = 0;
-            while (source && loaded.objects[at] != source) ++at;
-            sets.push_back(source ? loaded.keys[q][at] : AnimationKeys{});
-        }
+        std::vector<KeySet> sets;
+        for (ptrdiff_t source : sources) sets.push_back(source >= 0 ? loaded.keys[q][size_t(source)] : KeySet{});
         c.keys.push_back(std::move(sets));
         c.sequenceLengths.push_back(loaded.sequenceLengths[q]);
     }

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "runtime/engine3d/animation/skin.h"
 #include "runtime/engine3d/loaders/mesh_builder.h"
 #include "runtime/engine3d/mesh/mesh_editing.h"
 #include "runtime/engine3d/texture/texture.h"
@@ -71,12 +72,29 @@ void giveController(const ModelNode& node, std::vector<Entity*>& entities, Entit
         for (int32_t bone : node.bones)
             if (entities[size_t(bone)]) objects.push_back(entities[size_t(bone)]);
     }
-    std::shared_ptr<AnimationController> controller(makeController(objects, node.controllerFrames));
-    if (!node.bones.empty()) {
-        controller->skinned = true;
-        for (Entity* e : objects) controller->bindMatrices.push_back(math3d::inverse(e->worldTransform()));
+    owner->asObject()->animation.reset(makeController(objects, node.controllerFrames));
+    Mesh* mesh = owner->asModel() ? owner->asModel()->asMesh() : nullptr;
+    if (node.bones.empty() || !mesh) return;
+    // Bind matrices: each entry's world transform inverted now.
+    std::vector<EntityRef> bones;
+    std::vector<math3d::Transform> bind;
+    for (Entity* e : objects) {
+        bones.emplace_back(e);
+        bind.push_back(math3d::inverse(e->worldTransform()));
     }
-    owner->asObject()->animation = std::move(controller);
+    mesh->setSkin(std::make_unique<Skin>(std::move(bones), std::move(bind)));
+}
+
+// A .x skin: the vertices are in the mesh's own space, so its entry binds with the
+// identity; each bone binds with the file's offset matrix.
+void giveSkin(const ModelNode& node, std::vector<Entity*>& entities, Mesh& mesh) {
+    std::vector<EntityRef> bones{EntityRef(&mesh)};
+    std::vector<math3d::Transform> bind{math3d::Transform{}};
+    for (const ModelSkinBone& bone : node.skin) {
+        bones.emplace_back(bone.node >= 0 ? entities[size_t(bone.node)] : nullptr);
+        bind.push_back(bone.offset);
+    }
+    mesh.setSkin(std::make_unique<Skin>(std::move(bones), std::move(bind)));
 }
 
 }  // namespace
@@ -104,7 +122,7 @@ Entity* buildModel(ModelFile& model, World& world) {
             e->setLocalTransform(n.local);
         }
         if (n.parent >= 0 && index != model.root) e->setParent(entities[size_t(n.parent)]);
-        e->keys = std::move(n.keys);
+        e->keys = KeySet(std::move(n.keys));
         Mesh* mesh = e->asModel() ? e->asModel()->asMesh() : nullptr;
         if (!mesh) continue;
         for (ModelGeometry& g : n.geometry) {
@@ -116,9 +134,12 @@ Entity* buildModel(ModelFile& model, World& world) {
             mesh->brushChanged = true;
         }
     }
-    for (int32_t index : order)
-        if (model.nodes[size_t(index)].controllerFrames >= 0)
-            giveController(model.nodes[size_t(index)], entities, entities[size_t(index)]);
+    for (int32_t index : order) {
+        const ModelNode& node = model.nodes[size_t(index)];
+        if (node.controllerFrames >= 0) giveController(node, entities, entities[size_t(index)]);
+        Mesh* mesh = entities[size_t(index)]->asModel() ? entities[size_t(index)]->asModel()->asMesh() : nullptr;
+        if (!node.skin.empty() && mesh) giveSkin(node, entities, *mesh);
+    }
     return entities[size_t(model.root)];
 }
 

@@ -46,6 +46,15 @@ struct ModelGeometry {
     bool updateNormals = true;
 };
 
+// A bone of a .x skin: the frame it follows (by name, resolved to a node once the file is
+// read; -1 when no frame has it) and the matrix from the mesh's space into the bone's at
+// bind time.
+struct ModelSkinBone {
+    std::string name;
+    int32_t node = -1;
+    math3d::Transform offset;
+};
+
 struct ModelNode {
     std::string name;
     int32_t parent = -1;
@@ -62,6 +71,8 @@ struct ModelNode {
     // over bones (the node itself, then these nodes) when any are listed.
     int32_t controllerFrames = -1;
     std::vector<int32_t> bones;
+    // A .x skin: the bones that vertex bone indices 1, 2 ... name (0 is the node itself).
+    std::vector<ModelSkinBone> skin;
 };
 
 struct ModelFile {

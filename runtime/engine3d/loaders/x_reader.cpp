@@ -1,5 +1,6 @@
 // Reading .x models from their data objects: frames with their matrices, meshes with
-// materials, texture coordinates, vertex colours and normals, and animation sets.
+// materials, texture coordinates, vertex colours, normals and skin weights, and
+// animation sets.
 #include <cmath>
 #include <map>
 
@@ -71,6 +72,15 @@ struct XReader {
         else if (object.type == "AnimationSet" && !isStatic()) readAnimationSet(object);
     }
 
+    // A 4×4 matrix stored row by row from numbers[at]: rows 0 to 2 are i, j, k, row 3 the
+    // translation; the fourth column is ignored. Mapped by the loader matrix.
+    Transform matrixAt(const std::vector<double>& m, size_t at) const {
+        auto f = [&](size_t row, size_t column) { return float(m[at + row * 4 + column]); };
+        Transform t{{{f(0, 0), f(0, 1), f(0, 2)}, {f(1, 0), f(1, 1), f(1, 2)}, {f(2, 0), f(2, 1), f(2, 2)}},
+                    {f(3, 0), f(3, 1), f(3, 2)}};
+        return mapping.conjugate(t);
+    }
+
     void readFrame(const XObject& frame, int32_t parent) {
         int32_t node = model.addNode(parent);
         if (frame.name.size() > kLongestFrameName) return;
@@ -78,12 +88,7 @@ struct XReader {
         frames[frame.name] = node;
         for (const XObject& child : frame.children) {
             if (child.type == "FrameTransformMatrix" && child.numbers.size() >= 16) {
-                const std::vector<double>& m = child.numbers;
-                Transform t{{{float(m[0]), float(m[1]), float(m[2])},
-                             {float(m[4]), float(m[5]), float(m[6])},
-                             {float(m[8]), float(m[9]), float(m[10])}},
-                            {float(m[12]), float(m[13]), float(m[14])}};
-                model.nodes[size_t(node)].local = mapping.conjugate(t);
+                model.nodes[size_t(node)].local = matrixAt(child.numbers, 0);
             } else if (child.type == "Mesh" && !animationOnly()) {
                 readMesh(child, node);
             } else if (child.type == "Frame") {
@@ -173,6 +178,8 @@ struct XReader {
                                                   math3d::cross(m.i, m.j) * d.z);
                 }
                 normalsGiven = true;
+            } else if (child.type == "SkinWeights" && !isStatic()) {
+                readSkinWeights(child, g.vertices, model.nodes[size_t(node)].skin);
             }
         }
         if (materials.empty()) {
@@ -191,6 +198,28 @@ struct XReader {
         }
         g.updateNormals = !normalsGiven;
         model.nodes[size_t(node)].geometry.push_back(std::move(g));
+    }
+
+    // The weights of one bone: its vertices get (weight, bone index) pairs, the index being
+    // the bone's place in the node's skin (entry 0 is the mesh itself). Pairs naming
+    // missing vertices, weights that are not positive and bones past the 254th are skipped.
+    void readSkinWeights(const XObject& weights, std::vector<Vertex>& vertices, std::vector<ModelSkinBone>& skin) {
+        Numbers n{weights.numbers};
+        size_t count;
+        if (weights.strings.empty() || !n.count(count, 2) || n.left() < count * 2 + 16) return;
+        const std::string& name = weights.strings[0];
+        size_t entry = 0;
+        while (entry < skin.size() && skin[entry].name != name) ++entry;
+        if (entry == skin.size()) {
+            if (skin.size() + 1 >= kNoBone) return;
+            skin.push_back({name, -1, matrixAt(weights.numbers, n.at + count * 2)});
+        }
+        for (size_t k = 0; k < count; ++k) {
+            double index = weights.numbers[n.at + k];
+            float weight = float(weights.numbers[n.at + count + k]);
+            if (index >= 0 && index < double(vertices.size()) && weight > 0)
+                addBoneWeight(vertices[size_t(index)], weight, uint8_t(entry + 1));
+        }
     }
 
     void readAnimationSet(const XObject& set) {
@@ -255,6 +284,9 @@ bool readXModel(const uint8_t* data, size_t size, const LoaderMapping& mapping, 
     XReader reader{mapping, flags, model, {}, {}, 0};
     for (const XObject& object : objects) reader.collectNames(object);
     for (const XObject& object : objects) reader.readTop(object);
+    for (ModelNode& node : model.nodes)
+        for (ModelSkinBone& bone : node.skin)
+            if (auto found = reader.frames.find(bone.name); found != reader.frames.end()) bone.node = found->second;
     if (!(flags & kLoadStatic)) model.nodes[size_t(model.root)].controllerFrames = int32_t(std::fmin(reader.longestKey, 2e9));
     return true;
 }

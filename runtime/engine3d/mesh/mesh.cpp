@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "runtime/engine3d/animation/skin.h"
+
 namespace tarsk {
 
 void Box3::include(math3d::Vec3 p) {
@@ -37,8 +39,10 @@ const Box3& MeshGeometry::bounds() {
 
 Mesh::Mesh(World& world) : Model(world), geometry_(new MeshGeometry) {}
 
-Mesh::Mesh(const Mesh& source, World& world) : Model(source, world), geometry_(source.geometry_) {
+Mesh::Mesh(const Mesh& source, World& world)
+    : Model(source, world), geometry_(source.geometry_), skin_(source.skin_ ? new Skin(*source.skin_) : nullptr) {
     ++geometry_->users;
+    worldSpace = source.worldSpace;
 }
 
 Mesh::~Mesh() {
@@ -46,6 +50,11 @@ Mesh::~Mesh() {
 }
 
 Entity* Mesh::clone() const { return new Mesh(*this, world()); }
+
+void Mesh::setSkin(std::unique_ptr<Skin> skin) {
+    skin_ = std::move(skin);
+    worldSpace = skin_ != nullptr;
+}
 
 const std::vector<Brush>& Mesh::surfaceBrushes(const Brush& renderBrush) {
     // A changed render brush no longer shares the representation it was combined with.

@@ -25,6 +25,7 @@ struct Box3 {
 };
 
 class CollisionTree;
+class Skin;
 // Frees a collision tree where its type is complete.
 struct CollisionTreeDeleter {
     void operator()(CollisionTree* tree) const;
@@ -51,6 +52,10 @@ public:
     uint64_t geometryChanges() const { return geometryChanges_; }
     void countBrushChange() { ++brushChanges_; }
     void countGeometryChanges(uint64_t touched) { geometryChanges_ += touched; }
+    // Normal, colour and coordinate edits, which the geometry counter leaves out (skinned
+    // copies of the vertices follow them).
+    uint64_t vertexEdits() const { return vertexEdits_; }
+    void countVertexEdit() { ++vertexEdits_; }
 
     // All vertex positions of all surfaces, recomputed when the geometry changed.
     const Box3& bounds();
@@ -68,7 +73,7 @@ public:
 
 private:
     std::vector<MeshSurface*> surfaces_;
-    uint64_t brushChanges_ = 0, geometryChanges_ = 0;
+    uint64_t brushChanges_ = 0, geometryChanges_ = 0, vertexEdits_ = 0;
     Box3 bounds_;
     uint64_t boundsAt_ = ~uint64_t(0);
     std::unique_ptr<CollisionTree, CollisionTreeDeleter> collisionTree_;
@@ -92,10 +97,17 @@ public:
     // a surface brush or the render brush changed since the last call.
     const std::vector<Brush>& surfaceBrushes(const Brush& renderBrush);
 
+    // The skin of a skinned mesh, whose vertices are drawn skinned in world space, or nullptr.
+    Skin* skin() const { return skin_.get(); }
+    // Makes the mesh skinned (drawn in world space).
+    void setSkin(std::unique_ptr<Skin> skin);
+
 private:
+    // A copy shares the geometry and has a copy of the skin.
     Mesh(const Mesh& source, World& world);
 
     MeshGeometry* geometry_;
+    std::unique_ptr<Skin> skin_;
     uint64_t combinedAt_ = ~uint64_t(0);  // the geometry's brush counter when combined
     Brush combinedWith_;                  // the render brush they were combined with
     std::vector<Brush> combined_;

@@ -91,22 +91,26 @@ void MeshSurface::setPosition(int32_t index, math3d::Vec3 position) {
 void MeshSurface::setNormal(int32_t index, math3d::Vec3 normal) {
     vertices_[index].normal = normal;
     uploadedVertices_ = std::min(uploadedVertices_, index);
+    geometry_.countVertexEdit();
 }
 
 void MeshSurface::setColor(int32_t index, uint32_t argb) {
     vertices_[index].color = argb;
     uploadedVertices_ = std::min(uploadedVertices_, index);
+    geometry_.countVertexEdit();
 }
 
 void MeshSurface::setTexCoords(int32_t index, int32_t set, float u, float v) {
     vertices_[index].coords[set][0] = u;
     vertices_[index].coords[set][1] = v;
     uploadedVertices_ = std::min(uploadedVertices_, index);
+    geometry_.countVertexEdit();
 }
 
 void MeshSurface::verticesEdited(std::size_t touched, bool geometryChange) {
     uploadedVertices_ = 0;
     if (geometryChange) geometry_.countGeometryChanges(touched);
+    else geometry_.countVertexEdit();
 }
 
 void MeshSurface::trianglesEdited(std::size_t touched) {

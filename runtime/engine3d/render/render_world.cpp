@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "runtime/engine3d/animation/skin.h"
 #include "runtime/engine3d/mesh/brush.h"
 #include "runtime/engine3d/entities/listener.h"
 #include "runtime/engine3d/entities/mirror.h"
@@ -176,17 +177,28 @@ bool WorldRenderer::prepare(Model& model) {
     Mesh* mesh = model.asMesh();
     if (!mesh) return model.prepareView(view_, queues_);
     MeshGeometry& geometry = mesh->geometry();
-    const Box3& box = geometry.visibilityBox();
-    if (box.empty() || modelOutside(view_.frustum, box, model.renderTransform())) return false;
+    Skin* skin = mesh->skin();
+    if (skin) {
+        // Skinned in world space once per RenderWorld; culled by the skinned box unless
+        // the program gave a cull box.
+        skin->prepare(*mesh, display_);
+        const Box3& box = geometry.cullBox.empty() ? skin->worldBox() : geometry.cullBox;
+        if (box.empty() || modelOutside(view_.frustum, box, geometry.cullBox.empty() ? Transform{} : model.renderTransform()))
+            return false;
+    } else {
+        const Box3& box = geometry.visibilityBox();
+        if (box.empty() || modelOutside(view_.frustum, box, model.renderTransform())) return false;
+    }
     const std::vector<Brush>& brushes = mesh->surfaceBrushes(model.renderBrush);
     const std::vector<MeshSurface*>& surfaces = geometry.surfaces();
     for (size_t i = 0; i < surfaces.size(); ++i) {
         MeshSurface* surface = surfaces[i];
         if (surface->triangleCount() == 0) continue;
-        gxMesh* driver = surface->driverMesh(*display_);
+        gxMesh* driver = skin ? skin->driverMesh(i) : surface->driverMesh(*display_);
         if (!driver) continue;
-        queues_.add({driver, 0, surface->uploadedVertices(), 0, surface->uploadedTriangles(), &brushes[i],
-                     &brushes[i].renderState()});
+        int32_t vertices = skin ? surface->vertexCount() : surface->uploadedVertices();
+        int32_t triangles = skin ? surface->triangleCount() : surface->uploadedTriangles();
+        queues_.add({driver, 0, vertices, 0, triangles, &brushes[i], &brushes[i].renderState()});
     }
     return true;
 }

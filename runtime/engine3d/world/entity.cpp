@@ -3,6 +3,7 @@
 #include <new>
 #include <vector>
 
+#include "runtime/engine3d/world/entity_ref.h"
 #include "runtime/engine3d/world/world.h"
 #include "runtime/host/arena.h"
 
@@ -18,7 +19,11 @@ void* Entity::operator new(std::size_t size) {
 
 void Entity::operator delete(void* record, std::size_t size) { arenaFree(record, size); }
 
-Entity::Entity(World& world) : world_(world) {
+namespace {
+uint64_t lastSerial = 0;
+}  // namespace
+
+Entity::Entity(World& world) : world_(world), serial_(++lastSerial) {
     appendTo(nullptr);
     world_.entities.insert(this);
 }
@@ -180,6 +185,12 @@ void destroySubtree(Entity* root) {
         e = parent;
     }
     delete root;
+}
+
+Entity* EntityRef::get() const {
+    const World* world = currentWorld();
+    if (!entity_ || !world || !world->entities.count(entity_)) return nullptr;
+    return entity_->serial() == serial_ ? entity_ : nullptr;
 }
 
 }  // namespace tarsk

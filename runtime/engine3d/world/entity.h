@@ -41,6 +41,8 @@ public:
     virtual Listener* asListener() { return nullptr; }
 
     World& world() const { return world_; }
+    // Unique over the process's lifetime: a record reused at the same address gets another.
+    uint64_t serial() const { return serial_; }
     Entity* parent() const { return parent_; }
     Entity* firstChild() const { return firstChild_; }
     Entity* nextSibling() const { return next_; }
@@ -97,6 +99,7 @@ private:
     void markSubtreeWorldStale();
 
     World& world_;
+    uint64_t serial_;
     Entity* next_ = nullptr;
     Entity* prev_ = nullptr;
     Entity* parent_ = nullptr;

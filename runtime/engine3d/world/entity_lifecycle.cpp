@@ -1,8 +1,10 @@
 #include "runtime/engine3d/world/entity_lifecycle.h"
 
 #include <deque>
+#include <unordered_map>
 #include <utility>
 
+#include "runtime/engine3d/animation/animation_copy.h"
 #include "runtime/engine3d/world/object_entity.h"
 
 namespace tarsk {
@@ -19,6 +21,7 @@ Entity* finishCreation(Entity* entity, Entity* parent) {
 
 Entity* copySubtree(const Entity* source) {
     Entity* copy = source->clone();
+    std::unordered_map<const Entity*, Entity*> copyOf{{source, copy}};
     // Breadth-first: each copied parent receives its children in source order.
     std::deque<std::pair<const Entity*, Entity*>> pending{{source, copy}};
     while (!pending.empty()) {
@@ -27,9 +30,11 @@ Entity* copySubtree(const Entity* source) {
         for (Entity* child = from->firstChild(); child; child = child->nextSibling()) {
             Entity* childCopy = child->clone();
             childCopy->setParent(to);
+            copyOf.emplace(child, childCopy);
             pending.emplace_back(child, childCopy);
         }
     }
+    for (auto& [from, to] : copyOf) retargetCopiedAnimation(*to, copyOf);
     return copy;
 }
 

@@ -19,7 +19,7 @@ ObjectEntity::ObjectEntity(const ObjectEntity& source, World& world)
       obscurer(source.obscurer),
       previousWorldTransform(worldTransform()),
       keys(source.keys),
-      animation(source.animation) {}
+      animation(source.animation ? std::make_shared<AnimationController>(*source.animation) : nullptr) {}
 
 Entity* ObjectEntity::clone() const { return new ObjectEntity(*this, world()); }
 

@@ -59,9 +59,11 @@ public:
     // The sound channels EmitSound started here; their places follow the entity.
     std::vector<SoundChannel*> emittedChannels;
 
-    // Its own animation keys (loaders, SetAnimKey) until a controller takes them.
-    AnimationKeys keys;
-    // The animation of the hierarchy it owns; copies share it.
+    // Its own animation keys (loaders, SetAnimKey) until a controller takes them; a copy
+    // shares them until either changes them.
+    KeySet keys;
+    // The animation of the hierarchy it owns. A copied hierarchy gets its own over the
+    // copied objects (copySubtree).
     std::shared_ptr<AnimationController> animation;
 
     // The class's own per-update animation (MD2 vertex frames), after the controller's.
@@ -80,7 +82,8 @@ public:
     math3d::Quat capturedRotation;
 
 protected:
-    // The name, flags, local values and the object data that a copy keeps.
+    // The name, flags, local values and the object data that a copy keeps; a copy of the
+    // controller, which copySubtree points at the copied objects.
     ObjectEntity(const ObjectEntity& source, World& world);
 
 private:

@@ -174,7 +174,7 @@ TEST_F(AnimationPlayback, ExtractAnimSeqRenumbersTheKeysInItsRange) {
     _fsetanimtime(e, 5, 1);
     EXPECT_EQ(_fanimlength(e), 10);
     EXPECT_FLOAT_EQ(_fentityx(e, 0), 20);  // between old frames 10 and 20
-    const auto& keys = liveObject(e)->animation->keys[1][0].positions;
+    const auto& keys = liveObject(e)->animation->keys[1][0]->positions;
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_EQ(keys.begin()->first, 0);
     EXPECT_EQ(keys.rbegin()->first, 10);

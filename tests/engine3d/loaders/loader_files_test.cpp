@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "runtime/engine3d/animation/skin.h"
 #include "runtime/engine3d/mesh/mesh_handles.h"
 #include "runtime/engine3d/world/object_entity.h"
 #include "runtime/host/arena.h"
@@ -274,7 +275,8 @@ TEST_F(LoaderFiles, T3dVertexKeepsItsFourLargestBoneWeightsNormalized) {
     ASSERT_NE(root, 0);
     std::shared_ptr<AnimationController> animation = liveObject(root)->animation;
     ASSERT_NE(animation, nullptr);
-    EXPECT_TRUE(animation->skinned);
+    ASSERT_NE(liveMesh(root).skin(), nullptr);
+    EXPECT_EQ(liveMesh(root).skin()->bones().size(), 6u);
     EXPECT_EQ(animation->objects.size(), 6u);  // the mesh, then its five bones
     EXPECT_EQ(animation->sequenceLengths, std::vector<int32_t>{30});
     const Vertex* v0 = nullptr;
@@ -288,6 +290,23 @@ TEST_F(LoaderFiles, T3dVertexKeepsItsFourLargestBoneWeightsNormalized) {
         EXPECT_EQ(v0->bones[i], bones[i]);
         EXPECT_NEAR(v0->weights[i], weights[i], kTolerance);
     }
+}
+
+TEST_F(LoaderFiles, T3dSkinBindsToTheBonesAsLoadedAndFollowsThemByWeight) {
+    int32_t root = _floadanimmesh(S(file("body.t3d", t3d())), 0);
+    ASSERT_NE(root, 0);
+    Mesh& mesh = liveMesh(root);
+    // bone4, weight 0.5 of 1.4 on vertex (0, 0, 0), moved 1.4 along x from where it was bound.
+    _fpositionentity(handleOf(mesh.skin()->bones()[5].get()), 1.4f, 0, 0, 0);
+    mesh.skin()->prepare(mesh, nullptr, false);
+    int32_t found = 0;
+    for (size_t s = 0; s < surfaces(root).size(); ++s)
+        for (size_t i = 0; i < surfaces(root)[s]->vertices().size(); ++i)
+            if (surfaces(root)[s]->vertices()[i].position.x == 0 && surfaces(root)[s]->vertices()[i].position.y == 0) {
+                expectNear(mesh.skin()->skinnedVertices(s)[i].position, {0.5f, 0, 0});
+                ++found;
+            }
+    EXPECT_GT(found, 0);
 }
 
 TEST_F(LoaderFiles, T3dVertexChunksFoundHangingByFuzzingLoadAtOnce) {
