@@ -9,13 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "runtime/graphics/canvas/gx_canvas.h"
-#include "runtime/graphics/display/display_modes.h"
-#include "runtime/graphics/display/gx_display.h"
-#include "runtime/graphics/graphics_state.h"
+#include "bench/graphics/display_stage.h"
 #include "runtime/graphics/movies/movie_commands.h"
-#include "runtime/host/arena.h"
-#include "runtime/host/gx_host.h"
 #include "runtime/host/virtual_clock.h"
 #include "runtime/language/strings.h"
 #include "tarsk_commands.h"
@@ -37,25 +32,10 @@ const std::string& clip() {
     return path;
 }
 
-// A 1280x720 display without a window, its back buffer current, as the commands see it.
-struct MovieStage {
-    gxHost* host;
-    gxDisplay* display;
-    MovieStage() {
-        unsetenv("DISPLAY");
-        host = gxHost::create(nullptr, "", nullptr);
-        display = arenaNew<gxDisplay>(*host, kWindowed, kWidth, kHeight, gxPixelFormat::of(PixelLayout::kX8R8G8B8),
-                                      int32_t(GRAPHICS_WINDOWED));
-        graphicsState().display = display;
-        selectBuffer(display->backCanvas());
-    }
-    ~MovieStage() {
-        closeAllMovies();
-        graphicsState().buffer = nullptr;
-        graphicsState().display = nullptr;
-        arenaDelete(display);
-        delete host;
-    }
+// A 1280x720 display, its back buffer current; the movies closed before it closes.
+struct MovieStage : bench::DisplayStage {
+    MovieStage() : DisplayStage(kWidth, kHeight) {}
+    ~MovieStage() { closeAllMovies(); }
 };
 
 double ffmpegFps = 0, movieFps = 0;
