@@ -1,8 +1,10 @@
 // The movie commands on videos made here by the ffmpeg tool (a test pattern with a frame
 // counter, with and without a tone): frames at their time on the virtual clock, stretching,
-// the end, damaged files, the sound on the recorded offline mix, and mode changes.
+// frames cut at the buffer's edges in each pixel layout, the end, damaged files, the sound
+// on the recorded offline mix, and mode changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -75,6 +77,49 @@ TEST(Movies, FramesAppearAtTheirTimeInTheirSizeOrStretched) {
         EXPECT_LT(differenceFromFrame(49, true), 3);
         _fclosemovie(m);
     }), "");
+}
+
+// The largest channel difference between the buffer and the first frame drawn at x, y,
+// over the buffer's pixels the frame covers; the pixels it does not cover must keep `paper`.
+int worstDifferenceAt(int x, int y, uint32_t paper) {
+    const uint32_t* frame = referenceFrames(false).data();
+    gxCanvas& buffer = currentBuffer();
+    buffer.beginAccess();
+    int worst = 0;
+    for (int by = 0; by < buffer.height(); ++by)
+        for (int bx = 0; bx < buffer.width(); ++bx) {
+            bool covered = bx >= x && bx < x + kWidth && by >= y && by < y + kHeight;
+            uint32_t expected = covered ? frame[(by - y) * kWidth + (bx - x)] : paper;
+            worst = std::max(worst, channelDifference(buffer.peekPixelFast(bx, by), expected));
+        }
+    buffer.endAccess();
+    return worst;
+}
+
+TEST(Movies, FramesCutAtTheBufferEdgesInEveryPixelLayout) {
+    const uint32_t paper = 0xFF204060;
+    struct Case {
+        PixelLayout layout;
+        int tolerance;  // 16-bit pixels keep 5 or 6 bits of a channel
+    };
+    for (Case c : {Case{PixelLayout::kX8R8G8B8, 6}, Case{PixelLayout::kA8R8G8B8, 6}, Case{PixelLayout::kR5G6B5, 12}}) {
+        EXPECT_EQ(run([&] {
+            gxCanvas canvas(nullptr, Surface::make(240, 180, gxPixelFormat::of(c.layout), false), 0);
+            gxCanvas* back = &currentBuffer();
+            selectBuffer(&canvas);
+            int32_t m = _fopenmovie(S(movie(false)));
+            ASSERT_NE(m, 0);
+            // Inside, over the top left, over the bottom right corner.
+            for (auto [x, y] : {std::pair{10, 20}, {-50, -30}, {150, 100}}) {
+                _fclscolor(paper >> 16 & 255, paper >> 8 & 255, paper & 255);
+                _fcls();
+                EXPECT_EQ(_fdrawmovie(m, x, y, -1, -1), 1);
+                EXPECT_LE(worstDifferenceAt(x, y, paper), c.tolerance) << int(c.layout) << " at " << x << ", " << y;
+            }
+            _fclosemovie(m);
+            selectBuffer(back);
+        }), "");
+    }
 }
 
 TEST(Movies, EndsAfterTheLastFrameAndThenDrawsNothing) {
