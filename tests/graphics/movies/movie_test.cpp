@@ -122,6 +122,30 @@ TEST(Movies, FramesCutAtTheBufferEdgesInEveryPixelLayout) {
     }
 }
 
+TEST(Movies, AHugeStretchShowsItsVisiblePartAsTheWholeStretchWould) {
+    constexpr int kTimes = 32, kX = -138 * kTimes, kY = -88 * kTimes;  // 5120 x 3840 (78 MB whole); colour edges show
+    std::vector<uint32_t> whole =
+        decodedFrames(movie(false), "'select=eq(n\\,0)',scale=" + std::to_string(kWidth * kTimes) + ":" +
+                                        std::to_string(kHeight * kTimes) + ":flags=bilinear");
+    ASSERT_EQ(whole.size(), size_t(kWidth) * kTimes * kHeight * kTimes);
+    EXPECT_EQ(run([&] {
+        _fgraphics(240, 180, 0, 2);
+        int32_t m = _fopenmovie(S(movie(false)));
+        ASSERT_NE(m, 0);
+        EXPECT_EQ(_fdrawmovie(m, kX, kY, kWidth * kTimes, kHeight * kTimes), 1);
+        gxCanvas& buffer = currentBuffer();
+        buffer.beginAccess();
+        int worst = 0;
+        for (int y = 0; y < buffer.height(); ++y)
+            for (int x = 0; x < buffer.width(); ++x)
+                worst = std::max(worst, channelDifference(buffer.peekPixelFast(x, y),
+                                                          whole[size_t(y - kY) * kWidth * kTimes + size_t(x - kX)]));
+        buffer.endAccess();
+        EXPECT_LE(worst, 6);
+        _fclosemovie(m);
+    }), "");
+}
+
 TEST(Movies, EndsAfterTheLastFrameAndThenDrawsNothing) {
     EXPECT_EQ(run([] {
         int32_t start = virtualClockMillis();
