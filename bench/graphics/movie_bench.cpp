@@ -24,7 +24,8 @@ constexpr int kWidth = 1280, kHeight = 720, kRate = 30, kFrames = 10 * kRate;
 const std::string& clip() {
     static const std::string path = [] {
         std::string file = "/tmp/tarsk-movie-bench-720p.mp4";
-        std::string command = "ffmpeg -nostdin -y -loglevel error -f lavfi -i testsrc2=size=1280x720:rate=30:duration=10"
+        std::string command = "ffmpeg -nostdin -y -loglevel error"
+                              " -f lavfi -i testsrc2=size=1280x720:rate=30:duration=10"
                               " -c:v libx264 -pix_fmt yuv420p " + file;
         if (std::system(command.c_str()) != 0) std::fprintf(stderr, "could not make %s\n", file.c_str());
         return file;
@@ -45,7 +46,8 @@ void BM_FfmpegDecodesAlone(benchmark::State& state) {
     std::string command = "ffmpeg -nostdin -loglevel error -i " + clip() + " -f null -";
     for (auto _ : state)
         if (std::system(command.c_str()) != 0) state.SkipWithError("ffmpeg failed");
-    state.counters["fps"] = benchmark::Counter(double(kFrames) * double(state.iterations()), benchmark::Counter::kIsRate);
+    double frames = double(kFrames) * double(state.iterations());
+    state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FfmpegDecodesAlone)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 
@@ -94,6 +96,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     if (ffmpegFps > 0 && movieFps > 0)
-        std::printf("movie fps / ffmpeg fps = %.0f / %.0f = %.2f (goal 0.80)\n", movieFps, ffmpegFps, movieFps / ffmpegFps);
+        std::printf("movie fps / ffmpeg fps = %.0f / %.0f = %.2f (goal 0.80)\n", movieFps, ffmpegFps,
+                    movieFps / ffmpegFps);
     return 0;
 }

@@ -44,7 +44,8 @@ CanvasRect visibleRect(const gxCanvas& canvas, int32_t x, int32_t y, int32_t wid
 // stretched pixels [from, to).
 void frameSpan(int64_t from, int64_t to, int64_t size, int64_t scaled, int64_t& first, int64_t& last) {
     first = std::max<int64_t>(0, from * size / scaled - kCutMargin) / kCutGrid * kCutGrid;
-    last = std::min<int64_t>(size, ((to * size + scaled - 1) / scaled + kCutMargin + kCutGrid - 1) / kCutGrid * kCutGrid);
+    int64_t end = (to * size + scaled - 1) / scaled + kCutMargin;
+    last = std::min<int64_t>(size, (end + kCutGrid - 1) / kCutGrid * kCutGrid);
 }
 
 }  // namespace

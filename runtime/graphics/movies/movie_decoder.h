@@ -39,8 +39,8 @@ public:
     int32_t height() const { return height_; }
 
     // The latest frame due at `elapsedMs` (waiting for the thread to decode up to it); the
-    // first frame until a later one is due. Sets `ended` once the stream is over and its last frame's
-    // time has passed. The frame stays owned by the decoder until the next call.
+    // first frame until a later one is due. Sets `ended` once the stream is over and its
+    // last frame's time has passed. The frame stays owned by the decoder until the next call.
     const AVFrame* frameAt(int64_t elapsedMs, bool& ended);
 
 private:

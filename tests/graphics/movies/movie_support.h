@@ -54,7 +54,8 @@ inline std::vector<uint32_t> decodedFrames(const std::string& movie, const std::
 
 inline int channelDifference(uint32_t a, uint32_t b) {
     int most = 0;
-    for (int shift = 0; shift < 24; shift += 8) most = std::max(most, std::abs(int(a >> shift & 255) - int(b >> shift & 255)));
+    for (int shift = 0; shift < 24; shift += 8)
+        most = std::max(most, std::abs(int(a >> shift & 255) - int(b >> shift & 255)));
     return most;
 }
 
