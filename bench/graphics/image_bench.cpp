@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/graphics/display_stage.h"
 #include "runtime/graphics/canvas/gx_canvas.h"
 #include "runtime/graphics/display/display_modes.h"
 #include "runtime/graphics/display/gx_display.h"
@@ -25,26 +26,10 @@ namespace {
 
 constexpr int kHdWidth = 1920, kHdHeight = 1080;
 
-// A full-HD display without a window, its back buffer current, as the commands see it.
-struct ImageStage {
-    gxHost* host;
-    gxDisplay* display;
-    ImageStage() {
-        unsetenv("DISPLAY");
-        host = gxHost::create(nullptr, "", nullptr);
-        display = arenaNew<gxDisplay>(*host, kWindowed, kHdWidth, kHdHeight, gxPixelFormat::of(PixelLayout::kX8R8G8B8),
-                                      int32_t(GRAPHICS_WINDOWED));
-        graphicsState().display = display;
-        graphicsState().font = display->defaultFont();
-        selectBuffer(display->backCanvas());
-    }
-    ~ImageStage() {
-        freeAllImages();
-        graphicsState().buffer = nullptr;
-        graphicsState().display = nullptr;
-        arenaDelete(display);
-        delete host;
-    }
+// A full-HD display, its back buffer current; the images freed before it closes.
+struct ImageStage : bench::DisplayStage {
+    ImageStage() : DisplayStage(kHdWidth, kHdHeight) {}
+    ~ImageStage() { freeAllImages(); }
 };
 
 gxCanvas& frame(int32_t image) { return *fromHandle<gxCanvas>(_fimagebuffer(image, 0)); }

@@ -1,15 +1,17 @@
-// The 2D, sprite, 3D and picking examples on an X server of their own: the 2D and 3D ones run a
-// given number of frames to their end, screenshots show what each draws, and the picking
-// one answers the pointer and the button of an outside input tool and ends on Escape.
+// The 2D, sprite, 3D, movie and picking examples on an X server of their own: the 2D and 3D
+// ones run a given number of frames to their end, the movie one to its movie's end,
+// screenshots show what each draws, and the picking one answers the pointer and the button
+// of an outside input tool and ends on Escape.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <vector>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/support/process.h"
 #include "tests/support/screenshot.h"
@@ -107,6 +109,39 @@ TEST(ExamplesOnX11, Skinned3DBendsTheCharacterDifferentlyAtThreeAnimationTimes) 
             for (size_t i = 0; i < shapes[a].size() && i < shapes[b].size(); ++i) differ += shapes[a][i] != shapes[b][i];
             EXPECT_GT(differ, 2000) << a << " " << b;
         }
+}
+
+// A colour-bar movie made by the ffmpeg tool, `seconds` long, in the test cache.
+std::string barsMovie(int seconds) {
+    std::filesystem::create_directories(TARSK_TEST_CACHE);
+    std::string path = std::string(TARSK_TEST_CACHE) + "/bars-" + std::to_string(seconds) + ".mkv";
+    std::string command = "ffmpeg -nostdin -y -loglevel error -f lavfi -i smptebars=size=160x120:rate=25:duration=" +
+                          std::to_string(seconds) + " -c:v libx264 -pix_fmt yuv420p " + path;
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return path;
+}
+
+TEST(ExamplesOnX11, Movie3DShowsTheMovieOnTheTurningSquareAndEndsWithIt) {
+    auto yellow = [](int r, int g, int b) { return r > 150 && g > 150 && b < 60; };
+    auto cyan = [](int r, int g, int b) { return r < 60 && g > 150 && b > 150; };
+    auto magenta = [](int r, int g, int b) { return r > 150 && g < 60 && b > 150; };
+    Screenshot shot;
+    {
+        tarsk::test::RunningProcess program(runExample("movie3d", barsMovie(20)), kEnvironment);
+        shot = tarsk::test::awaitScreenshot([&](const Screenshot& s) { return countWhere(s, cyan) > 2000; },
+                                            [] { usleep(100'000); });
+        program.finish(0);
+    }
+    ASSERT_FALSE(shot.empty());
+    // The movie's bars on the square, the camera's clear colour around it.
+    EXPECT_GT(countWhere(shot, yellow), 2000);
+    EXPECT_GT(countWhere(shot, cyan), 2000);
+    EXPECT_GT(countWhere(shot, magenta), 2000);
+    EXPECT_GT(countWhere(shot, [](int r, int g, int b) { return r == 20 && g == 20 && b == 30; }), 50000);
+    // A short movie ends the program.
+    auto r = tarsk::test::runProcess(runExample("movie3d", barsMovie(1)), kEnvironment);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
 }
 
 int xdotool(const std::string& arguments) { return std::system(("xdotool " + arguments).c_str()); }

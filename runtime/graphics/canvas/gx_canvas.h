@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -66,6 +67,10 @@ public:
         format_.write(lockedPixels_ + x * format_.bytesPerPixel() + y * pitch_, argb);
         changed();
     }
+    // Unchecked access to a locked canvas: the stored bytes of row y (no origin or
+    // clipping; the caller counts the change with `touch`).
+    uint8_t* lockedRow(int32_t y) const { return lockedPixels_ + ptrdiff_t(y) * pitch_; }
+    int32_t lockedPitch() const { return pitch_; }
     void transferPixel(int32_t x, int32_t y, gxCanvas* source, int32_t sx, int32_t sy);
     void transferPixelFast(int32_t x, int32_t y, gxCanvas* source, int32_t sx, int32_t sy);
 

@@ -10,6 +10,7 @@ struct SwsContext;
 namespace tarsk {
 
 class gxCanvas;
+struct CanvasRect;
 
 class FrameScaler {
 public:
@@ -23,6 +24,13 @@ public:
     void draw(const AVFrame& frame, gxCanvas& canvas, int32_t x, int32_t y, int32_t width, int32_t height);
 
 private:
+    // Scales the frame to width x height at x, y and stores `rect`, its part inside the canvas.
+    void scale(const AVFrame& frame, gxCanvas& canvas, int32_t x, int32_t y, int32_t width, int32_t height,
+               const CanvasRect& rect);
+    // Scales only the frame's part under `rect`, the visible part of a huge stretch.
+    void drawVisiblePart(const AVFrame& frame, gxCanvas& canvas, int32_t x, int32_t y, int32_t width, int32_t height,
+                         const CanvasRect& rect);
+
     SwsContext* context_ = nullptr;
     std::vector<uint32_t> pixels_;  // the scaled frame, ARGB
 };

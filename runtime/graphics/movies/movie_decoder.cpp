@@ -14,7 +14,17 @@ namespace {
 
 constexpr size_t kQueuedFrames = 4;
 
-int64_t millisOf(int64_t ts, AVRational base) { return av_rescale_q(ts, base, AVRational{1, 1000}); }
+constexpr AVRational kMicroseconds{1, 1000000};
+
+int64_t microsOf(int64_t ts, AVRational base) { return av_rescale_q(ts, base, kMicroseconds); }
+
+// The start of the file's best sound track in microseconds, or INT64_MIN without one.
+int64_t soundStartUs(AVFormatContext* format) {
+    int audio = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (audio < 0) return INT64_MIN;
+    AVStream* stream = format->streams[audio];
+    return stream->start_time == AV_NOPTS_VALUE ? 0 : microsOf(stream->start_time, stream->time_base);
+}
 
 }  // namespace
 
@@ -34,7 +44,8 @@ std::unique_ptr<MovieDecoder> MovieDecoder::open(const std::string& path) {
     movie->height_ = movie->codec_->height;
     if (movie->width_ <= 0 || movie->height_ <= 0) return nullptr;
     AVRational rate = av_guess_frame_rate(movie->format_, stream, nullptr);
-    if (rate.num > 0 && rate.den > 0) movie->defaultDurationMs_ = std::max<int64_t>(1, av_rescale(1000, rate.den, rate.num));
+    if (rate.num > 0 && rate.den > 0) movie->frameRate_ = rate;
+    movie->originUs_ = soundStartUs(movie->format_);
     movie->thread_ = std::thread([m = movie.get()] { m->run(); });
     return movie;
 }
@@ -93,28 +104,34 @@ bool MovieDecoder::decodeNext() {
 
 void MovieDecoder::enqueue(AVFrame* frame) {
     AVRational base = format_->streams[stream_]->time_base;
-    int64_t start = nextStartMs_;  // a frame without a time follows the one before
+    AVRational period = av_inv_q(frameRate_);
+    int64_t stampUs;
     if (frame->best_effort_timestamp != AV_NOPTS_VALUE) {
-        int64_t stamp = millisOf(frame->best_effort_timestamp, base);
-        if (originMs_ == INT64_MIN) originMs_ = stamp;  // the first frame is shown at 0
-        start = std::max<int64_t>(0, stamp - originMs_);
+        stampUs = microsOf(frame->best_effort_timestamp, base);
+        framesWithoutTime_ = 0;
+        lastStampUs_ = stampUs;
+    } else {  // a frame without a time follows the last one that had one, a frame period apart
+        stampUs = lastStampUs_ + av_rescale_q(++framesWithoutTime_, period, kMicroseconds);
     }
-    int64_t duration = frame->pkt_duration > 0 ? millisOf(frame->pkt_duration, base) : defaultDurationMs_;
-    nextStartMs_ = start + std::max<int64_t>(1, duration);
+    if (originUs_ == INT64_MIN) originUs_ = stampUs;
+    int64_t durationUs = frame->pkt_duration > 0 ? microsOf(frame->pkt_duration, base) : microsOf(1, period);
+    int64_t startMs = std::max<int64_t>(0, stampUs - originUs_) / 1000;
+    int64_t endMs = std::max<int64_t>(startMs + 1, (stampUs - originUs_ + durationUs) / 1000);
     std::unique_lock<std::mutex> g(lock_);
     changed_.wait(g, [&] { return stopping_ || queue_.size() < kQueuedFrames; });
     if (stopping_) {
         av_frame_free(&frame);
         return;
     }
-    queue_.push_back({frame, start, nextStartMs_});
+    queue_.push_back({frame, startMs, endMs});
     changed_.notify_all();
 }
 
 const AVFrame* MovieDecoder::frameAt(int64_t elapsedMs, bool& ended) {
     std::unique_lock<std::mutex> g(lock_);
     for (;;) {
-        while (!queue_.empty() && queue_.front().startMs <= elapsedMs) {
+        // The first frame stands from the start even when it is due a little later.
+        while (!queue_.empty() && (queue_.front().startMs <= elapsedMs || !current_.frame)) {
             av_frame_free(&current_.frame);
             current_ = queue_.front();
             queue_.pop_front();

@@ -11,6 +11,10 @@
 #include <string>
 #include <thread>
 
+extern "C" {
+#include <libavutil/rational.h>
+}
+
 struct AVFormatContext;
 struct AVCodecContext;
 struct AVFrame;
@@ -34,9 +38,9 @@ public:
     int32_t width() const { return width_; }
     int32_t height() const { return height_; }
 
-    // The latest frame due at `elapsedMs` (waiting for the thread to decode up to it), or
-    // null when none is due yet. Sets `ended` once the stream is over and its last frame's
-    // time has passed. The frame stays owned by the decoder until the next call.
+    // The latest frame due at `elapsedMs` (waiting for the thread to decode up to it); the
+    // first frame until a later one is due. Sets `ended` once the stream is over and its
+    // last frame's time has passed. The frame stays owned by the decoder until the next call.
     const AVFrame* frameAt(int64_t elapsedMs, bool& ended);
 
 private:
@@ -49,9 +53,14 @@ private:
     AVCodecContext* codec_ = nullptr;
     int stream_ = -1;
     int32_t width_ = 0, height_ = 0;
-    int64_t nextStartMs_ = 0;      // the decode thread's guess for a frame without a time
-    int64_t defaultDurationMs_ = 40;
-    int64_t originMs_ = INT64_MIN;  // the stream time of the first frame
+    // Times in microseconds, kept exact so that frames without a time of their own do not
+    // drift from the sound by rounding.
+    AVRational frameRate_{25, 1};
+    int64_t framesWithoutTime_ = 0;  // counted from the last frame that had one
+    int64_t lastStampUs_ = 0;
+    // The time shown at 0: the sound track's start when there is one (the sound plays from
+    // its first sample at opening), else the first frame's.
+    int64_t originUs_ = INT64_MIN;
 
     std::mutex lock_;
     std::condition_variable changed_;

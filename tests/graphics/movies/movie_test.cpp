@@ -1,45 +1,31 @@
 // The movie commands on videos made here by the ffmpeg tool (a test pattern with a frame
 // counter, with and without a tone): frames at their time on the virtual clock, stretching,
-// the end, damaged files, the sound on the recorded offline mix, and mode changes.
+// frames cut at the buffer's edges in each pixel layout, the end, damaged files, the sound
+// on the recorded offline mix, and mode changes.
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "tests/graphics/movies/movie_support.h"
 #include "runtime/graphics/canvas/gx_canvas.h"
 #include "runtime/graphics/graphics_state.h"
 #include "runtime/host/gx_host.h"
-#include "runtime/host/virtual_clock.h"
 #include "runtime/sound/driver/sound_driver.h"
 #include "support/measure.h"
-#include "support/sound_files.h"
 #include "tarsk_commands.h"
 #include "tests/support/command_calls.h"
-#include "tests/support/program_frame.h"
 
 using namespace tarsk;
 using test::S;
+using namespace tarsk::test::movies;
 
 namespace {
 
 constexpr int kWidth = 160, kHeight = 120, kFrames = 50, kFrameMs = 40;  // 2 s at 25 fps
-
-std::string folder() {
-    static const std::string path = audio::testing::scratchDirectory("movies");
-    return path;
-}
-
-void ffmpeg(const std::string& arguments) {
-    std::string command = "ffmpeg -nostdin -y -loglevel error " + arguments;
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
 
 std::string pattern(bool tone) {
     return "-f lavfi -i testsrc=size=160x120:rate=25:duration=2" +
@@ -58,41 +44,14 @@ std::string movie(bool tone) {
 const std::vector<uint32_t>& referenceFrames(bool stretched) {
     static std::vector<uint32_t> frames[2];
     std::vector<uint32_t>& out = frames[stretched];
-    if (!out.empty()) return out;
-    std::string raw = folder() + (stretched ? "/stretched.bgra" : "/pattern.bgra");
-    std::string scale = stretched ? " -vf scale=320:120:flags=bilinear" : "";
-    ffmpeg("-i " + movie(true) + " -map 0:v -fps_mode passthrough" + scale + " -f rawvideo -pix_fmt bgra " + raw);
-    std::ifstream in(raw, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-    out.resize(bytes.size() / 4);
-    std::memcpy(out.data(), bytes.data(), out.size() * 4);
+    if (out.empty()) out = decodedFrames(movie(true), stretched ? "scale=320:120:flags=bilinear" : "");
     return out;
-}
-
-int channelDifference(uint32_t a, uint32_t b) {
-    int most = 0;
-    for (int shift = 0; shift < 24; shift += 8) most = std::max(most, std::abs(int(a >> shift & 255) - int(b >> shift & 255)));
-    return most;
 }
 
 // The mean channel difference between the buffer at 0, 0 and the reference frame.
 double differenceFromFrame(int frame, bool stretched = false) {
     int width = stretched ? 2 * kWidth : kWidth;
-    const uint32_t* reference = referenceFrames(stretched).data() + size_t(frame) * width * kHeight;
-    gxCanvas& buffer = currentBuffer();
-    buffer.beginAccess();
-    double total = 0;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < width; ++x) total += channelDifference(buffer.peekPixelFast(x, y), reference[y * width + x]);
-    buffer.endAccess();
-    return total / (width * kHeight);
-}
-
-// Moves the virtual clock on to `ms` after `start` (it never goes back).
-void clockTo(int32_t start, int32_t ms) { advanceVirtualClock(start + ms - virtualClockMillis()); }
-
-std::string run(std::function<void()> body) {
-    return test::runAsProgram(std::move(body), {.modules = {"basic", "graphics", "audio"}});
+    return differenceFrom(referenceFrames(stretched).data() + size_t(frame) * width * kHeight, width, kHeight);
 }
 
 TEST(Movies, FramesAppearAtTheirTimeInTheirSizeOrStretched) {
@@ -105,14 +64,84 @@ TEST(Movies, FramesAppearAtTheirTimeInTheirSizeOrStretched) {
         EXPECT_EQ(_fmovieheight(m), kHeight);
         EXPECT_EQ(_fmovieplaying(m), 1);
         for (int frame : {0, 1, 7, 30, 49}) {
-            clockTo(start, frame * kFrameMs + kFrameMs / 2);
+            // Late in the frame: the pictures may wait a little for the sound track's start.
+            clockTo(start, frame * kFrameMs + kFrameMs * 3 / 4);
             EXPECT_EQ(_fdrawmovie(m, 0, 0, -1, -1), 1);
             EXPECT_LT(differenceFromFrame(frame), 3) << "frame " << frame;
             // The frame shown differs clearly from its neighbours (the counter and the moving part).
-            if (frame > 0) EXPECT_GT(differenceFromFrame(frame - 1), differenceFromFrame(frame) + 1);
+            if (frame > 0) {
+                EXPECT_GT(differenceFromFrame(frame - 1), differenceFromFrame(frame) + 1);
+            }
         }
         EXPECT_EQ(_fdrawmovie(m, 0, 0, kWidth * 2, kHeight), 1);  // the last frame again, twice as wide
         EXPECT_LT(differenceFromFrame(49, true), 3);
+        _fclosemovie(m);
+    }), "");
+}
+
+// The largest channel difference between the buffer and the first frame drawn at x, y,
+// over the buffer's pixels the frame covers; the pixels it does not cover must keep `paper`.
+int worstDifferenceAt(int x, int y, uint32_t paper) {
+    const uint32_t* frame = referenceFrames(false).data();
+    gxCanvas& buffer = currentBuffer();
+    buffer.beginAccess();
+    int worst = 0;
+    for (int by = 0; by < buffer.height(); ++by)
+        for (int bx = 0; bx < buffer.width(); ++bx) {
+            bool covered = bx >= x && bx < x + kWidth && by >= y && by < y + kHeight;
+            uint32_t expected = covered ? frame[(by - y) * kWidth + (bx - x)] : paper;
+            worst = std::max(worst, channelDifference(buffer.peekPixelFast(bx, by), expected));
+        }
+    buffer.endAccess();
+    return worst;
+}
+
+TEST(Movies, FramesCutAtTheBufferEdgesInEveryPixelLayout) {
+    const uint32_t paper = 0xFF204060;
+    struct Case {
+        PixelLayout layout;
+        int tolerance;  // 16-bit pixels keep 5 or 6 bits of a channel
+    };
+    for (Case c : {Case{PixelLayout::kX8R8G8B8, 6}, Case{PixelLayout::kA8R8G8B8, 6}, Case{PixelLayout::kR5G6B5, 12}}) {
+        EXPECT_EQ(run([&] {
+            gxCanvas canvas(nullptr, Surface::make(240, 180, gxPixelFormat::of(c.layout), false), 0);
+            gxCanvas* back = &currentBuffer();
+            selectBuffer(&canvas);
+            int32_t m = _fopenmovie(S(movie(false)));
+            ASSERT_NE(m, 0);
+            // Inside, over the top left, over the bottom right corner.
+            for (auto [x, y] : {std::pair{10, 20}, {-50, -30}, {150, 100}}) {
+                _fclscolor(paper >> 16 & 255, paper >> 8 & 255, paper & 255);
+                _fcls();
+                EXPECT_EQ(_fdrawmovie(m, x, y, -1, -1), 1);
+                EXPECT_LE(worstDifferenceAt(x, y, paper), c.tolerance) << int(c.layout) << " at " << x << ", " << y;
+            }
+            _fclosemovie(m);
+            selectBuffer(back);
+        }), "");
+    }
+}
+
+TEST(Movies, AHugeStretchShowsItsVisiblePartAsTheWholeStretchWould) {
+    constexpr int kTimes = 32, kX = -138 * kTimes, kY = -88 * kTimes;  // 5120 x 3840 (78 MB whole); colour edges show
+    std::vector<uint32_t> whole =
+        decodedFrames(movie(false), "'select=eq(n\\,0)',scale=" + std::to_string(kWidth * kTimes) + ":" +
+                                        std::to_string(kHeight * kTimes) + ":flags=bilinear");
+    ASSERT_EQ(whole.size(), size_t(kWidth) * kTimes * kHeight * kTimes);
+    EXPECT_EQ(run([&] {
+        _fgraphics(240, 180, 0, 2);
+        int32_t m = _fopenmovie(S(movie(false)));
+        ASSERT_NE(m, 0);
+        EXPECT_EQ(_fdrawmovie(m, kX, kY, kWidth * kTimes, kHeight * kTimes), 1);
+        gxCanvas& buffer = currentBuffer();
+        buffer.beginAccess();
+        int worst = 0;
+        for (int y = 0; y < buffer.height(); ++y)
+            for (int x = 0; x < buffer.width(); ++x)
+                worst = std::max(worst, channelDifference(buffer.peekPixelFast(x, y),
+                                                          whole[size_t(y - kY) * kWidth * kTimes + size_t(x - kX)]));
+        buffer.endAccess();
+        EXPECT_LE(worst, 6);
         _fclosemovie(m);
     }), "");
 }
@@ -158,7 +187,8 @@ TEST(Movies, DamagedFilesPlayWhatTheyCanAndEnd) {
     std::string garbled = whole;
     for (size_t i = whole.size() / 3; i < whole.size() / 3 + 2000; ++i) garbled[i] = char(i * 131);
     std::vector<Case> cases = {
-        {"whole", whole, kFrames, kFrames},
+        // The pictures start a little after the sound in this file, so may end one step later.
+        {"whole", whole, kFrames, kFrames + 1},
         {"truncated", whole.substr(0, whole.size() / 2), 5, kFrames - 5},
         {"garbled", garbled, 5, kFrames},
     };
@@ -192,16 +222,6 @@ TEST(Movies, FilesWithoutVideoDoNotOpenAndModeChangesCloseMovies) {
         EXPECT_EQ(_fmovieplaying(m), 0);
         EXPECT_EQ(_fdrawmovie(m, 0, 0, -1, -1), 0);
     }), "");
-}
-
-// The program's mix, recorded on the virtual clock, as interleaved stereo.
-std::vector<float> recordedMix(const std::string& path) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    std::vector<float> out(size_t(info.frames) * size_t(std::max(info.channels, 0)));
-    if (file) sf_readf_float(file, out.data(), info.frames);
-    sf_close(file);
-    return out;
 }
 
 TEST(Movies, TheSoundTrackReachesTheMixUntilClosed) {
