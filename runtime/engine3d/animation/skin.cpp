@@ -92,11 +92,18 @@ void Skin::prepare(Mesh& mesh, gxDisplay* display, bool render) {
     updateMatrices(mesh, render);
     const std::vector<MeshSurface*>& surfaces = mesh.geometry().surfaces();
     uint64_t geometryAt = mesh.geometry().geometryChanges() + mesh.geometry().vertexEdits();
-    bool lost = surfaces_.size() != surfaces.size();
-    for (size_t i = 0; i < surfaces_.size() && !lost; ++i)
-        if (std::shared_ptr<gxMesh> driver = surfaces_[i].mesh.lock(); display && (!driver || driver->lost()))
-            lost = true;
-    if (!stale_ && !lost && skinnedAt_ == geometryAt) return;
+    if (stale_ || skinnedAt_ != geometryAt || surfaces_.size() != surfaces.size())
+        skinSurfaces(surfaces, geometryAt);
+    if (!display) return;
+    // Skinned without a display (for a pick), or the driver mesh lost: uploaded now.
+    for (size_t i = 0; i < surfaces.size(); ++i) {
+        std::shared_ptr<gxMesh> driver = surfaces_[i].mesh.lock();
+        if (surfaces_[i].uploaded && driver && !driver->lost()) continue;
+        upload(*surfaces[i], surfaces_[i], *display);
+    }
+}
+
+void Skin::skinSurfaces(const std::vector<MeshSurface*>& surfaces, uint64_t geometryAt) {
     if (surfaces_.size() != surfaces.size()) {
         dropDriverMeshes();
         surfaces_.clear();
@@ -117,10 +124,11 @@ void Skin::prepare(Mesh& mesh, gxDisplay* display, bool render) {
                 high[axis] = p[axis] > high[axis] ? p[axis] : high[axis];
             }
         }
-        if (display) upload(*surfaces[i], surfaces_[i], *display);
+        surfaces_[i].uploaded = false;
     }
     skinnedAt_ = geometryAt;
     stale_ = false;
+    ++skinnings_;
 }
 
 void Skin::upload(MeshSurface& from, SkinnedSurface& to, gxDisplay& display) {
@@ -141,6 +149,7 @@ void Skin::upload(MeshSurface& from, SkinnedSurface& to, gxDisplay& display) {
         for (int k = 0; k < 3; ++k) indices[size_t(t) * 3 + size_t(k)] = named ? triangle.v[k] : 0;
     }
     mesh->writeTriangles(0, indices.data(), triangles);
+    to.uploaded = true;
 }
 
 gxMesh* Skin::driverMesh(size_t surface) const {

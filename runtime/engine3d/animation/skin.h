@@ -48,10 +48,12 @@ public:
     const std::vector<SkinMatrix>& matrices() const { return matrices_; }
 
     // The skinned vertices of every surface in world space with their box, remade when
-    // the matrices (updated as above) or the vertices changed, and uploaded into this
-    // skin's driver meshes (none without a display). RenderWorld does it before the mesh
-    // is drawn.
+    // the matrices (updated as above) or the vertices changed; with a display, uploaded
+    // into this skin's driver meshes when they do not hold them yet (also after a skinning
+    // without a display, for a pick). RenderWorld does it before the mesh is drawn.
     void prepare(Mesh& mesh, gxDisplay* display, bool render = true);
+    // Counts the times the vertices were skinned (a pick's tree follows it).
+    uint64_t skinnings() const { return skinnings_; }
     const Box3& worldBox() const { return box_; }
     // Surface i's driver mesh after prepare, or nullptr.
     gxMesh* driverMesh(size_t surface) const;
@@ -61,7 +63,9 @@ private:
     struct SkinnedSurface {
         std::vector<DriverVertex> vertices;
         std::weak_ptr<gxMesh> mesh;
+        bool uploaded = false;  // the driver mesh holds these vertices
     };
+    void skinSurfaces(const std::vector<MeshSurface*>& surfaces, uint64_t geometryAt);
     void upload(MeshSurface& from, SkinnedSurface& to, gxDisplay& display);
     void dropDriverMeshes();
 
@@ -71,6 +75,7 @@ private:
     std::vector<SkinnedSurface> surfaces_;
     uint64_t skinnedAt_ = ~uint64_t(0);  // the geometry's change and edit counts when skinned
     bool stale_ = true;
+    uint64_t skinnings_ = 0;
     Box3 box_;
 };
 

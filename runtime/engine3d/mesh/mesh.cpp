@@ -53,6 +53,7 @@ Entity* Mesh::clone() const { return new Mesh(*this, world()); }
 
 void Mesh::setSkin(std::unique_ptr<Skin> skin) {
     skin_ = std::move(skin);
+    skinnedTree_.reset();
     worldSpace = skin_ != nullptr;
 }
 

@@ -89,7 +89,8 @@ public:
     // A copy sharing the geometry.
     Entity* clone() const override;
     Mesh* asMesh() override { return this; }
-    // Through the geometry's collision tree.
+    // Through the geometry's collision tree, or for a skinned mesh a tree of its skinned
+    // vertices as they are now.
     bool collide(const SweptSphere& line, const math3d::Transform& placement, CollisionRecord& record) override;
 
     MeshGeometry& geometry() const { return *geometry_; }
@@ -108,6 +109,8 @@ private:
 
     MeshGeometry* geometry_;
     std::unique_ptr<Skin> skin_;
+    std::unique_ptr<CollisionTree, CollisionTreeDeleter> skinnedTree_;
+    uint64_t skinnedTreeAt_ = 0;  // the skin's skinning count it was built at
     uint64_t combinedAt_ = ~uint64_t(0);  // the geometry's brush counter when combined
     Brush combinedWith_;                  // the render brush they were combined with
     std::vector<Brush> combined_;

@@ -1,8 +1,8 @@
 // Skinned meshes: a hand-made two-bone .x model whose skinned vertices (weights 0.5/0.5,
 // 1.0 and none) land where the bones put them after LoadAnimMesh, SetAnimTime, Animate
-// with UpdateWorld, vertex edits and a freed bone, RenderWorld drawing the skinned copy,
-// and a skinned, animated model made by others (assimp-testmodels) loading with its
-// counts and moving.
+// with UpdateWorld, vertex edits and a freed bone, picks of the skinned pose, RenderWorld
+// drawing the skinned copy (also after a pick), and a skinned, animated model made by
+// others (assimp-testmodels) loading with its counts and moving.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -103,7 +103,47 @@ TEST_F(SkinnedMesh, AFreedBoneLeavesItsVerticesWithTheMesh) {
     expectPositions(body, {{6, 0, 5}, {10, 2, 5}, {0, 0, 6}, {0, 1, 6}});
 }
 
-class SkinnedMeshGl : public EntitiesGl {};
+TEST_F(SkinnedMesh, PicksHitTheSkinWhereTheBonesPutIt) {
+    _fentitypickmode(body, 2, 1);
+    // (7, 1) lies on the first triangle only once BoneA has carried its corner to x 10.
+    EXPECT_EQ(_flinepick(7, 1, 100, 0, 0, -200, 0), 0);
+    _fsetanimtime(root, 10, 0);
+    EXPECT_EQ(_flinepick(7, 1, 100, 0, 0, -200, 0), body);
+    EXPECT_NEAR(_fpickedz(), 1.9f, 1e-4f);
+    _fpositionentity(root, 0, 100, 0, 0);
+    EXPECT_EQ(_flinepick(7, 101, 100, 0, 0, -200, 0), body);
+}
+
+class SkinnedMeshGl : public EntitiesGl {
+protected:
+    uint64_t frameHash() {
+        uint64_t hash = 1469598103934665603ull;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) hash = (hash ^ pixel(x, y)) * 1099511628211ull;
+        return hash;
+    }
+};
+
+TEST_F(SkinnedMeshGl, APickBetweenFramesLeavesTheDrawnSkinCurrent) {
+    _fpositionentity(camera(), 2, 1, -4, 0);
+    _fambientlight(255, 255, 255);
+    int32_t root = _floadanimmesh(S(kTwoBones), 0);
+    int32_t body = _ffindchild(root, S("Body"));
+    _fentitypickmode(body, 2, 1);
+    _frenderworld(1);
+    uint64_t bindPose = frameHash();
+    // The pick skins the new pose without a display; the next frame must still upload it.
+    _fsetanimtime(root, 10, 0);
+    EXPECT_EQ(_flinepick(7, 1, 100, 0, 0, -200, 0), body);
+    _frenderworld(1);
+    uint64_t picked = frameHash();
+    _ffreeentity(root);
+    root = _floadanimmesh(S(kTwoBones), 0);
+    _fsetanimtime(root, 10, 0);
+    _frenderworld(1);
+    EXPECT_EQ(picked, frameHash());
+    EXPECT_NE(picked, bindPose);
+}
 
 TEST_F(SkinnedMeshGl, RenderWorldDrawsTheSkinnedVerticesInWorldSpace) {
     int32_t cam = camera();
