@@ -17,6 +17,14 @@ trap 'rm -f "$log"' EXIT
 set +e
 ctest --test-dir build/test --output-on-failure -j"$(nproc)" "$@" 2>&1 | tee "$log"
 status=${PIPESTATUS[0]}
+# LeakSanitizer's own stop-the-world tracer now and then crashes while scanning a
+# program that exits with many threads ("Tracer caught signal 11"); such a run proves
+# nothing either way, so the failed tests run once more, and their second result counts.
+if [[ $status -ne 0 ]] && grep -q "LeakSanitizer has encountered a fatal error" "$log"; then
+  echo "test: LeakSanitizer's tracer crashed; the failed tests run once more" >&2
+  ctest --test-dir build/test --output-on-failure --rerun-failed 2>&1 | tee -a "$log"
+  status=${PIPESTATUS[0]}
+fi
 set -e
 skipped=$(grep -E '^[[:space:]]*[0-9]+ - .*\(Skipped\)$' "$log" || true)
 if [[ -n "$skipped" ]]; then
