@@ -98,7 +98,7 @@ TEST(Programs, ModuleSymbolWinsOverRuntimeCommand) {
 
 TEST(Programs, TimersCountTicksBetweenWaits) {
     auto r = run("timers");
-    EXPECT_EQ(r.out, "first wait=1\nafter 110 ms at least 4 and no more than the periods passed=1\n"
+    EXPECT_EQ(r.out, "first wait at least 1=1\nafter 110 ms at least 4 and no more than the periods passed=1\n"
                      "next at least 1 and no more than the periods passed=1\ndone\n") << r.err;
 }
 
