@@ -2,9 +2,14 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "runtime/host/libraries/library_pin.h"
 
 namespace tarsk {
 namespace {
@@ -47,7 +52,15 @@ bool displayConfigured() {
 }
 
 bool startVideo() {
-    if (!displayConfigured() || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (!displayConfigured()) return false;
+    std::vector<std::string> loadedBefore = loadedObjects();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    // The window system's client libraries that the video driver opened stay loaded when
+    // it closes them: they keep process-wide state, and leak reports name their frames.
+    std::vector<std::string> opened;
+    for (const std::string& name : loadedObjects())
+        if (std::find(loadedBefore.begin(), loadedBefore.end(), name) == loadedBefore.end()) opened.push_back(name);
+    keepLoaded(opened);
     const char* requested = std::getenv("SDL_VIDEODRIVER");
     const char* chosen = SDL_GetCurrentVideoDriver();
     bool invisible = chosen && (std::strcmp(chosen, "offscreen") == 0 || std::strcmp(chosen, "dummy") == 0);

@@ -2,10 +2,8 @@
 // "Error!" box shows, and the program ends when the box is closed.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "tests/player/player_rig.h"
+#include "tests/support/waiting.h"
 
 namespace tarsk::test {
 namespace {
@@ -18,8 +16,7 @@ TEST(ErrorBox, ShowsOnStandardErrorAndEnds) {
                                      {"TARSK_CACHE=" TARSK_PLAYER_CACHE});
     ASSERT_EQ(built.status, 0) << built.err;
     rig.start({program});
-    for (int tries = 0; tries < 1000 && rig.program().errorSoFar().empty(); ++tries)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(waitFor("the error on standard error", [&] { return !rig.program().errorSoFar().empty(); }, 20000));
     EXPECT_EQ(rig.program().errorSoFar(), "Error!: stopped on purpose\n");
     ProcessResult result = rig.stop();
     EXPECT_LT(result.status, 128) << "the program did not end when its box was closed";

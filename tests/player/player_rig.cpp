@@ -1,5 +1,7 @@
 #include "tests/player/player_rig.h"
 
+#include "tests/support/waiting.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -239,8 +241,15 @@ void PlayerRig::closeWindowsOf(int pid) {
 
 ProcessResult PlayerRig::stop(int timeoutMillis) {
     if (!program_) return {};
-    closeWindowsOf(program_->pid());
-    ProcessResult result = program_->finish(timeoutMillis);
+    // Asked again every half second: a window (a message box) may map after the first request.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(scaledMillis(timeoutMillis));
+    while (std::chrono::steady_clock::now() < deadline && !program_->ended()) {
+        closeWindowsOf(program_->pid());
+        for (int i = 0; i < 50 && !program_->ended(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    bool ended = program_->ended();
+    ProcessResult result = program_->finish(0);
+    if (!ended) result.err += "\n[test: killed, the program had not ended " + std::to_string(scaledMillis(timeoutMillis)) + " ms after the close request]\n";
     program_.reset();
     return result;
 }

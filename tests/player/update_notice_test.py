@@ -23,8 +23,12 @@ def text(number):
     return ""
 
 
+# Limits scale with the test run's factor for busy machines (tests/support/waiting.h).
+SCALE = max(1.0, float(os.environ.get("TARSK_TEST_TIME_SCALE", "1")))
+
+
 def wait_for(condition, seconds):
-    deadline = time.monotonic() + seconds
+    deadline = time.monotonic() + seconds * SCALE
     while not condition():
         if time.monotonic() > deadline:
             return False
@@ -60,10 +64,13 @@ class UpdateNotice(unittest.TestCase):
             self.assertTrue(wait_for(lambda: lines() or player.poll() is not None, 120))
             self.assertIsNone(player.poll(), open(err).read())
             # Escape is held until the program has ended (there is no window manager to give
-            # the window the keyboard).
-            subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Kestrova Player$", "windowfocus", "--sync"])
+            # the window the keyboard, once it shows).
+            search = ["xdotool", "search", "--onlyvisible", "--name", "^Kestrova Player$"]
+            self.assertTrue(wait_for(lambda: subprocess.run(search, capture_output=True).returncode == 0, 60),
+                            "the player's window did not show")
+            subprocess.run(search + ["windowfocus", "--sync"])
             subprocess.run(["xdotool", "keydown", "Escape"])
-            status = player.wait(60)
+            status = player.wait(60 * SCALE)
             subprocess.run(["xdotool", "keyup", "Escape"])
             self.assertEqual(status, 0, open(err).read())
             return lines()

@@ -1,4 +1,5 @@
 #include "tests/support/process.h"
+#include "tests/support/waiting.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -66,24 +67,39 @@ RunningProcess::~RunningProcess() {
     if (!finished_) finish(0);
 }
 
+bool RunningProcess::ended() {
+    if (!pid_ || reaped_) return true;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    reaped_ = true;
+    return true;
+}
+
 ProcessResult RunningProcess::finish(int timeoutMillis) {
     ProcessResult result;
+    bool killed = false;
+    int limit = timeoutMillis > 0 ? scaledMillis(timeoutMillis) : timeoutMillis;
     if (pid_ && !finished_) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMillis);
-        int status = 0;
-        while (waitpid(pid_, &status, timeoutMillis < 0 ? 0 : WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() >= deadline) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit);
+        while (!ended()) {
+            if (limit >= 0 && std::chrono::steady_clock::now() >= deadline) {
                 kill(pid_, SIGKILL);
+                int status = 0;
                 waitpid(pid_, &status, 0);
+                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                reaped_ = true;
+                killed = limit > 0;
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        result.status = status_;
     }
     finished_ = true;
     result.out = slurp(outPath_);
     result.err = slurp(errPath_);
+    if (killed) result.err += "\n[test: killed, the program had not ended within " + std::to_string(limit) + " ms]\n";
     unlink(outPath_.c_str());
     unlink(errPath_.c_str());
     return result;
@@ -94,7 +110,7 @@ std::string RunningProcess::outputSoFar() const { return slurp(outPath_); }
 std::string RunningProcess::errorSoFar() const { return slurp(errPath_); }
 
 bool RunningProcess::awaitOutputEnding(const std::string& text, int timeoutMillis) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMillis);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(scaledMillis(timeoutMillis));
     while (!outputSoFar().ends_with(text)) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

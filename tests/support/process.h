@@ -28,15 +28,21 @@ public:
     std::string outputSoFar() const;
     // What the program has written to standard error so far.
     std::string errorSoFar() const;
-    // Polls the output until it ends with `text`; false after timeoutMillis.
+    // Polls the output until it ends with `text`; false after timeoutMillis (scaled, see
+    // waiting.h).
     bool awaitOutputEnding(const std::string& text, int timeoutMillis);
-    // Waits for the end; a program still running after timeoutMillis (negative: no limit)
-    // is killed, which shows in the status as 128 + SIGKILL.
+    // True once the program has ended (it is then reaped; finish() gives its status).
+    bool ended();
+    // Waits for the end; a program still running after timeoutMillis (scaled, see
+    // waiting.h; negative: no limit; 0: at once) is killed, which shows in the status as
+    // 128 + SIGKILL and in `err` as a line saying so.
     ProcessResult finish(int timeoutMillis = -1);
 
 private:
     int pid_ = 0;
     bool finished_ = false;
+    bool reaped_ = false;
+    int status_ = -1;
     std::string outPath_, errPath_;
 };
 

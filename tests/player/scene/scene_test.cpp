@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "tests/player/player_rig.h"
+#include "tests/support/waiting.h"
 
 namespace tarsk::test {
 namespace {
@@ -95,7 +96,7 @@ TEST(SceneClouds, SlowFramesShedCloudGroupsFastOnesBringThemBack) {
 }
 
 Screenshot screenshotWhen(const std::function<bool(const Screenshot&)>& ready, int timeoutMillis) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMillis);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(scaledMillis(timeoutMillis));
     Screenshot shot = takeScreenshot();
     while (!ready(shot) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -126,7 +127,7 @@ int brightPixels(const Screenshot& shot, int left, int top, int right, int botto
 
 // A screenshot once the box has stopped changing between shots a second apart.
 Screenshot steadyScreenshot(int left, int top, int right, int bottom, int timeoutMillis) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMillis);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(scaledMillis(timeoutMillis));
     Screenshot shot = takeScreenshot();
     while (std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "tests/player/player_rig.h"
+#include "tests/support/waiting.h"
 
 namespace tarsk::test {
 namespace {
@@ -75,7 +76,7 @@ bool closeButtonShown(const Screenshot& shot) {
 // Waits until the view is framed (the close button at its place, nothing right of the
 // clock) and the logo has gone; timeoutMillis bounds the wait.
 Screenshot framedScreenshot(int timeoutMillis) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMillis);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(scaledMillis(timeoutMillis));
     Screenshot shot;
     do {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -130,7 +131,7 @@ TEST(StartupWindows, CreditsCloseAfterTheirFade) {
     pointerAside(rig);
     Screenshot shot = framedScreenshot(300000);
     auto creditsGone = [&](const Screenshot& s) { return changed(s, 100, kHeight - 20, kWindowLeft, kHeight) == 0; };
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(scaledMillis(180000));
     while (!creditsGone(shot) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         shot = takeScreenshot();
