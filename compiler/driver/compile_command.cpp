@@ -41,7 +41,8 @@ struct SourceArguments {
     compiler::CompileOptions options;
     std::string input;
     std::string output;
-    Arguments rest;  // program arguments of run
+    std::string usage;  // build: the usage text's file
+    Arguments rest;     // program arguments of run
 };
 
 // Options before the program file; "-o FILE" anywhere for compile and build.
@@ -56,6 +57,8 @@ bool parseSourceArguments(const Arguments& args, bool takesOutput, SourceArgumen
             parsed.options.codegen.boundsChecks = false;
         } else if (a == "-o" && takesOutput && i + 1 < args.size()) {
             parsed.output = args[++i];
+        } else if (a == "--usage" && takesOutput && i + 1 < args.size()) {
+            parsed.usage = args[++i];
         } else if (parsed.input.empty() && !a.empty() && a[0] != '-') {
             parsed.input = a;
         } else {
@@ -124,12 +127,11 @@ int buildSourceOrImage(const Arguments& args) {
     if (!firstFileIsSource(args)) return buildCommand(args);
     SourceArguments parsed;
     if (!parseSourceArguments(args, true, parsed))
-        return fail("usage: tarsk build [--no-bounds-checks] PROGRAM.tb -o EXECUTABLE");
+        return fail("usage: tarsk build [--no-bounds-checks] PROGRAM.tb -o EXECUTABLE [--usage TEXT]");
     std::vector<uint8_t> image;
     if (!compileSource(parsed, image)) return 1;
     std::string error;
-    if (!writeWithResource(executableFolder() + "tarsk-runtime", parsed.output, kModuleImageResource, image, error))
-        return fail(error);
+    if (!writeStandaloneProgram(parsed.output, image, parsed.usage, error)) return fail(error);
     return 0;
 }
 

@@ -11,11 +11,13 @@
 namespace tarsk {
 namespace {
 
-// "INPUT -o OUTPUT" in either order.
-bool inputAndOutput(const Arguments& args, std::string& input, std::string& output) {
+// "INPUT -o OUTPUT" in either order, and "--usage FILE" where `usage` is given.
+bool inputAndOutput(const Arguments& args, std::string& input, std::string& output, std::string* usage = nullptr) {
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "-o" && i + 1 < args.size())
             output = args[++i];
+        else if (usage && args[i] == "--usage" && i + 1 < args.size())
+            *usage = args[++i];
         else if (input.empty())
             input = args[i];
         else
@@ -44,15 +46,14 @@ int imageCommand(const Arguments& args) {
 }
 
 int buildCommand(const Arguments& args) {
-    std::string input, output;
-    if (!inputAndOutput(args, input, output)) return fail("usage: tarsk build IMAGE.tbm -o PROGRAM");
+    std::string input, output, usage;
+    if (!inputAndOutput(args, input, output, &usage)) return fail("usage: tarsk build IMAGE.tbm -o PROGRAM [--usage TEXT]");
     std::vector<uint8_t> bytes;
     if (!readFile(input, bytes)) return fail("cannot read " + input);
     ModuleImage image;
     if (!parseImage(bytes, image)) return fail(input + ": not a module image");
     std::string error;
-    if (!writeWithResource(executableFolder() + "tarsk-runtime", output, kModuleImageResource, bytes, error))
-        return fail(error);
+    if (!writeStandaloneProgram(output, bytes, usage, error)) return fail(error);
     return 0;
 }
 

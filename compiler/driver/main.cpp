@@ -15,17 +15,31 @@ struct Subcommand {
 const Subcommand kSubcommands[] = {
     {"compile", tarsk::compileCommand, "compile [--debug] PROGRAM.tb -o IMAGE.tbm  compile a program to a module image"},
     {"image", tarsk::imageCommand, "image OBJECT.o -o IMAGE.tbm      convert a compiled object to a module image"},
-    {"build", tarsk::buildSourceOrImage, "build IMAGE.tbm|PROGRAM.tb -o PROGRAM  write a standalone executable"},
+    {"build", tarsk::buildSourceOrImage,
+     "build IMAGE.tbm|PROGRAM.tb -o PROGRAM [--usage TEXT]  write a standalone executable (TEXT: what PROGRAM --help prints)"},
     {"run", tarsk::runSourceOrImage, "run [--debug] IMAGE.tbm|PROGRAM.tb [ARGS...]  run a module image or a program"},
     {"commands", tarsk::commandsCommand, "commands [--c-header]            list every registered command"},
 };
 
 bool isHelp(const char* argument) { return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0; }
 
+const char kEnvironment[] =
+    "\nEnvironment:\n"
+    "  TARSK_CACHE             compiled programs' cache (default $XDG_CACHE_HOME/tarsk, ~/.cache/tarsk)\n"
+    "  tarskpath               folder whose userlibs/ holds declaration files and libraries\n"
+    "  TARSK_VIRTUAL_CLOCK_MS  the clock advances exactly this many milliseconds per Flip\n"
+    "  TARSK_AUDIO_OUTPUT      sound output: device, null or offline (default: the device, else none)\n"
+    "  TARSK_AUDIO_RECORD      file that the offline sound output is written to (WAV)\n"
+    "  TARSK_SOUNDFONT         General MIDI sound font for MIDI music\n"
+    "  TARSK_CD_IMAGES         CD images (a list separated by \":\") read as more CD drives\n"
+    "  TARSK_MULTIPLAY_PORT    TCP port of network sessions\n"
+    "  DISPLAY                 the X display windows open on (none: no window, text to the terminal)\n";
+
 // Asked for, the usage goes to standard output and the tool succeeds.
 int usage(FILE* out, int status) {
     std::fputs("usage: tarsk COMMAND ...\n", out);
     for (const Subcommand& s : kSubcommands) std::fprintf(out, "  tarsk %s\n", s.usage);
+    if (status == 0) std::fputs(kEnvironment, out);
     return status;
 }
 

@@ -56,8 +56,8 @@ bool readResource(const std::string& path, int32_t id, std::vector<uint8_t>& pay
     return found;
 }
 
-bool writeWithResource(const std::string& program, const std::string& output, int32_t id,
-                       std::span<const uint8_t> payload, std::string& error) {
+bool writeWithResources(const std::string& program, const std::string& output, std::span<const Resource> resources,
+                        std::string& error) {
     std::ifstream in(program, std::ios::binary);
     if (!in) {
         error = "cannot read " + program;
@@ -67,12 +67,14 @@ bool writeWithResource(const std::string& program, const std::string& output, in
     std::string temporary = output + ".tmp";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        uint32_t size = uint32_t(payload.size());
         out.write(contents.data(), std::streamsize(contents.size()));
-        out.write(reinterpret_cast<const char*>(payload.data()), std::streamsize(payload.size()));
-        out.write(reinterpret_cast<const char*>(&id), 4);
-        out.write(reinterpret_cast<const char*>(&size), 4);
-        out.write(kMagic, 8);
+        for (const Resource& resource : resources) {
+            uint32_t size = uint32_t(resource.payload.size());
+            out.write(reinterpret_cast<const char*>(resource.payload.data()), std::streamsize(size));
+            out.write(reinterpret_cast<const char*>(&resource.id), 4);
+            out.write(reinterpret_cast<const char*>(&size), 4);
+            out.write(kMagic, 8);
+        }
         out.close();
         if (!out) {
             std::remove(temporary.c_str());

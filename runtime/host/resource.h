@@ -10,13 +10,20 @@
 namespace tarsk {
 
 constexpr int32_t kModuleImageResource = 1111;
+// A standalone program's usage text, printed by `PROGRAM --help`.
+constexpr int32_t kUsageResource = 1112;
+
+struct Resource {
+    int32_t id;
+    std::span<const uint8_t> payload;
+};
 
 // Reads the resource with that id from the file; false when it carries none.
 bool readResource(const std::string& file, int32_t id, std::vector<uint8_t>& payload);
 
-// Writes a copy of the executable `program` with the payload attached as resource `id`,
-// executable by its owner; false (with a reason) on any failure.
-bool writeWithResource(const std::string& program, const std::string& output, int32_t id,
-                       std::span<const uint8_t> payload, std::string& error);
+// Writes a copy of the executable `program` with the resources attached, executable by
+// all; false (with a reason) on any failure.
+bool writeWithResources(const std::string& program, const std::string& output, std::span<const Resource> resources,
+                        std::string& error);
 
 }  // namespace tarsk

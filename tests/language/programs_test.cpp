@@ -132,20 +132,23 @@ TEST(LanguagePrograms, UserLibrariesBindAndUnloadInReverse) {
     EXPECT_EQ(r.status, 0);
 }
 
-TEST(LanguagePrograms, UserLibraryStubsFailOnlyWhenCalled) {
+TEST(LanguagePrograms, UserLibraryStubsFailOnlyWhenCalledAndNameTheMissingLibrary) {
+    // The library stubs name the library and where it was looked for.
     const std::tuple<const char*, bool, const char*> cases[] = {
-        {"", false, "User lib not found"},  // tarskonly exists only under tarskpath
-        {"missing function", true, "User lib function not found"},
-        {"missing library", true, "User lib not found"},
+        {"", false, "User lib not found: tarskonly.dll (looked for tarskonly.dll, tarskonly.so or libtarskonly.so in "},
+        {"missing function", true, "User lib function not found\n"},
+        {"missing library", true, "User lib not found: nowhere.dll (looked for nowhere.dll, nowhere.so or libnowhere.so in "},
     };
     for (auto [mode, withTarskpath, message] : cases) {
         std::vector<std::string> environment;
         if (withTarskpath) environment.push_back("tarskpath=" + std::string(TARSK_TEST_IMAGES) + "/tarskpath");
         auto r = run("userlibs", mode, environment);
-        EXPECT_EQ(r.err, std::string("Runtime error: ") + message + "\n") << mode;
+        EXPECT_TRUE(r.err.starts_with(std::string("Runtime error: ") + message)) << mode << ": " << r.err;
         EXPECT_EQ(r.out.substr(0, kBound.size()), kBound) << mode;
         EXPECT_EQ(r.status, 1) << mode;
     }
+    auto r = run("userlibs", "missing library", {"tarskpath=/nowhere"});
+    EXPECT_NE(r.err.find("/lib/tarsk/, the system's library path and /nowhere/userlibs/)\n"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The player's start under Xvfb: the desktop picture first, the loading bar, the quit path
 // with its saves, and the refusals of a 16-bit desktop and of a second instance.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <thread>
 
 #include "tests/player/player_rig.h"
+#include "tests/support/waiting.h"
 
 namespace tarsk::test {
 namespace {
@@ -52,22 +54,13 @@ int barFill(const Screenshot& shot) {
     return fill;
 }
 
-bool waitFor(const std::function<bool()>& ready, int timeoutMillis) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMillis);
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 TEST(PlayerStart, OpensOnTheDesktopPictureShowsProgressAndQuitsWithEscape) {
     PlayerRig rig({kWidth, kHeight, 24});
     ASSERT_TRUE(rig.ready());
     // Without clouds the background's colours are known.
     hideClouds(rig.dataHome());
     startPlayer(rig);
-    ASSERT_TRUE(waitFor([&] { return rig.windowShown("Kestrova Player"); }, 60000)) << rig.program().finish(0).err;
+    ASSERT_TRUE(waitFor("the player's window", [&] { return rig.windowShown("Kestrova Player"); }, 60000)) << rig.program().finish(0).err;
     // While loading: the corners show the desktop (unchanged until the camera's fog comes on
     // near the end of loading, then a little darker), the bar grows. The window maps black
     // at the graphics mode, before the program has drawn; such frames are counted.
@@ -110,6 +103,43 @@ TEST(PlayerStart, OpensOnTheDesktopPictureShowsProgressAndQuitsWithEscape) {
     EXPECT_TRUE(config.starts_with("Hide clouds=True\r\nOpaque windows=False\r\nRun in ms window=False\r\n")) << config;
 }
 
+// Start-ups that cannot go on name the cause: no X display, an unreachable one, a missing
+// library, a missing data file.
+TEST(PlayerStart, NamesWhatIsMissing) {
+    std::string folder = std::filesystem::temp_directory_path() / ("kestrova-missing-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder + "/bin");
+    std::filesystem::copy_file(binaryFolder() + "kestrova", folder + "/bin/kestrova");
+    std::filesystem::permissions(folder + "/bin/kestrova", std::filesystem::perms::owner_all);
+    struct Case {
+        const char* name;
+        std::string program, display, expected;
+    };
+    const Case headless[] = {
+        {"no display", binaryFolder() + "kestrova", "", "Kestrova needs an X display, and DISPLAY is not set."},
+        {"unreachable display", binaryFolder() + "kestrova", ":1999", "Kestrova cannot reach the X display \":1999\" named by DISPLAY."},
+        {"no libraries", folder + "/bin/kestrova", "",
+         "User lib not found: user32.dll (looked for user32.dll, user32.so or libuser32.so in " + folder + "/bin/, " + folder +
+             "/lib/tarsk/ and the system's library path)"},
+    };
+    for (const Case& c : headless) {
+        ProcessResult result = runProcess({c.program}, {"DISPLAY=" + c.display, "WAYLAND_DISPLAY=", "HOME=" + folder});
+        EXPECT_NE(result.err.find(c.expected), std::string::npos) << c.name << ": " << result.err;
+    }
+    // Libraries found in ../lib/tarsk/ from the program (an installed prefix), no data files.
+    std::filesystem::create_directories(folder + "/lib");
+    std::filesystem::create_directory_symlink(binaryFolder(), folder + "/lib/tarsk");
+    PlayerRig rig({kWidth, kHeight, 24});
+    ASSERT_TRUE(rig.ready());
+    rig.start({folder + "/bin/kestrova"});
+    std::string expected = "Kestrova cannot find its data file english.loc (looked in " + folder + "/bin/ and " + folder +
+                           "/bin/../share/kestrova/).";
+    EXPECT_TRUE(waitFor("the missing file named on standard error",
+                        [&] { return rig.program().errorSoFar().find(expected) != std::string::npos; }, 60000))
+        << rig.program().errorSoFar();
+    rig.stop();
+    std::filesystem::remove_all(folder);
+}
+
 struct Refusal {
     const char* name;
     int depth;
@@ -133,11 +163,11 @@ TEST_P(PlayerRefusal, ShowsItsTextAndLeavesTheSavedFiles) {
         std::vector<std::string> environment = rig.environment();
         environment.push_back("TARSK_VIRTUAL_CLOCK_MS=16");
         first = std::make_unique<RunningProcess>(std::vector<std::string>{binaryFolder() + "kestrova"}, environment);
-        ASSERT_TRUE(waitFor([&] { return rig.windowShown("Kestrova Player"); }, 60000)) << first->finish(0).err;
+        ASSERT_TRUE(waitFor("the player's window", [&] { return rig.windowShown("Kestrova Player"); }, 60000)) << first->finish(0).err;
     }
     startPlayer(rig);
     std::string expected = "Error!: " + englishText(refusal.text);
-    ASSERT_TRUE(waitFor([&] { return rig.program().errorSoFar().find(expected) != std::string::npos; }, 60000));
+    ASSERT_TRUE(waitFor("\"" + expected + "\" on standard error", [&] { return rig.program().errorSoFar().find(expected) != std::string::npos; }, 60000));
     ProcessResult result = rig.stop();  // closes the message box
     EXPECT_LT(result.status, 128) << result.err;
     EXPECT_EQ(readFile(saved + "kestrova.cfg"), "Hide clouds=True\r\n");

@@ -1,8 +1,11 @@
 #include "runtime/engine3d/render/scene_context.h"
 
+#include <string>
+
 #include "runtime/engine3d/render/gl_scene3d.h"
 #include "runtime/engine3d/world/world.h"
 #include "runtime/graphics/display/gx_display.h"
+#include "runtime/graphics/gl/gl_device.h"
 #include "runtime/host/runtime_error.h"
 
 namespace tarsk {
@@ -46,7 +49,8 @@ void openScene3D(gxDisplay& display) {
     std::unique_ptr<GlScene3D> scene = device ? GlScene3D::create(*device) : nullptr;
     if (!scene) {
         closeScene3D();
-        runtimeError("Unable to create 3D Scene");
+        std::string reason = device ? "" : GlDevice::lastFailure();
+        runtimeError(("Unable to create 3D Scene" + (reason.empty() ? "" : ": " + reason)).c_str());
     }
     openSceneWith(std::move(scene), &display);
 }

@@ -8,9 +8,23 @@
 #include "runtime/graphics/gl/gl_api.h"
 
 namespace tarsk {
+namespace {
+
+std::string failure;
+
+std::nullptr_t failed(std::string reason) {
+    failure = "no OpenGL 3.3 core context (" + reason + ")";
+    return nullptr;
+}
+
+}  // namespace
+
+const std::string& GlDevice::lastFailure() { return failure; }
 
 std::unique_ptr<GlDevice> GlDevice::create(SDL_Window* window) {
     std::unique_ptr<GlDevice> device(new GlDevice());
+    failure.clear();
+    std::string windowReason;
     if (window && (SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL)) {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -22,18 +36,20 @@ std::unique_ptr<GlDevice> GlDevice::create(SDL_Window* window) {
             keepGlDriverLoaded();
             return device;
         }
+        windowReason = std::string("the window's: ") + SDL_GetError() + "; ";
     }
     auto getPlatformDisplay =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (!getPlatformDisplay) return nullptr;
+    if (!getPlatformDisplay) return failed(windowReason + "EGL has no platform displays");
     EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) return nullptr;
+    if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr))
+        return failed(windowReason + "EGL has no surfaceless display");
     device->eglDisplay_ = display;
     const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
                                  EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
-    if (!eglBindAPI(EGL_OPENGL_API)) return nullptr;
+    if (!eglBindAPI(EGL_OPENGL_API)) return failed(windowReason + "EGL offers no OpenGL");
     EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
-    if (context == EGL_NO_CONTEXT) return nullptr;
+    if (context == EGL_NO_CONTEXT) return failed(windowReason + "EGL made no context");
     device->eglContext_ = context;
     device->makeCurrent();
     keepGlDriverLoaded();

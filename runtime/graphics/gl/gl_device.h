@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct SDL_Window;
@@ -13,6 +14,8 @@ namespace tarsk {
 class GlDevice {
 public:
     static std::unique_ptr<GlDevice> create(SDL_Window* window);
+    // Why the last create() gave no device ("" after a success).
+    static const std::string& lastFailure();
     ~GlDevice();
     GlDevice(const GlDevice&) = delete;
     GlDevice& operator=(const GlDevice&) = delete;

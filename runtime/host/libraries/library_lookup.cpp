@@ -42,6 +42,24 @@ void keepSystemDependencies(void* library, const std::vector<std::string>& loade
     keepLoaded(system);
 }
 
+// "a.so or liba.so in /x/, /y/ and the system's library path": the files tried, by name
+// and folder.
+std::string lookedFor(const std::vector<std::string>& candidates) {
+    std::vector<std::string> names, folders;
+    for (const std::string& candidate : candidates) {
+        size_t slash = candidate.rfind('/');
+        addOnce(names, candidate.substr(slash == std::string::npos ? 0 : slash + 1));
+        addOnce(folders, slash == std::string::npos ? "the system's library path" : candidate.substr(0, slash + 1));
+    }
+    auto joined = [](const std::vector<std::string>& items, const char* last) {
+        std::string text;
+        for (size_t i = 0; i < items.size(); ++i)
+            text += (i == 0 ? "" : i + 1 == items.size() ? last : ", ") + items[i];
+        return text;
+    };
+    return "looked for " + joined(names, " or ") + " in " + joined(folders, " and ");
+}
+
 }  // namespace
 
 std::vector<std::string> libraryCandidates(const std::string& name) {
@@ -68,6 +86,8 @@ std::vector<std::string> libraryCandidates(const std::string& name) {
     std::string beside = executableFolder();
     addOnce(candidates, beside + file);
     for (const std::string& form : forms) addOnce(candidates, beside + form);
+    std::string installed = (std::filesystem::path(beside) / "../lib/tarsk/").lexically_normal().string();
+    for (const std::string& form : forms) addOnce(candidates, installed + form);
     for (const std::string& form : forms) addOnce(candidates, form);
     if (const char* tarskpath = std::getenv("tarskpath"); tarskpath && *tarskpath) {
         std::string userlibs = std::string(tarskpath) + "/userlibs/";
@@ -77,12 +97,26 @@ std::vector<std::string> libraryCandidates(const std::string& name) {
     return candidates;
 }
 
-void* openLibrary(const std::string& name) {
+void* openLibrary(const std::string& name, std::string* why) {
     std::vector<std::string> loadedBefore = loadedObjects();
-    for (const std::string& candidate : libraryCandidates(name)) {
+    std::vector<std::string> candidates = libraryCandidates(name);
+    std::string refusal;
+    for (const std::string& candidate : candidates) {
         if (void* handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) {
             keepSystemDependencies(handle, loadedBefore);
             return handle;
+        }
+        std::error_code error;
+        const char* reason = dlerror();
+        if (refusal.empty() && reason && candidate.find('/') != std::string::npos &&
+            std::filesystem::exists(candidate, error))
+            refusal = reason;
+    }
+    if (why) {
+        if (!refusal.empty()) {
+            *why = refusal;
+        } else {
+            *why = lookedFor(candidates);
         }
     }
     return nullptr;
