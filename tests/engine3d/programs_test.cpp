@@ -15,6 +15,15 @@ TEST(Engine3DPrograms, EntityTreeFromCompiledCodeAndAStaleHandle) {
     EXPECT_EQ(r.err, "Runtime error: Entity does not exist\n");
 }
 
+TEST(Engine3DPrograms, A3DModeWithoutAGl33ContextNamesTheReason) {
+    // Mesa told to offer OpenGL 3.0 at most.
+    auto r = tarsk::test::runProcess(
+        {tarsk::test::binaryFolder() + "tarsk", "run", "--debug", std::string(TARSK_TEST_PROGRAMS) + "/no_gl33.tb"},
+        {"TARSK_CACHE=" TARSK_TEST_CACHE, "MESA_GL_VERSION_OVERRIDE=3.0"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Unable to create 3D Scene: no OpenGL 3.3 core context ("), std::string::npos) << r.err;
+}
+
 // Height of the level walk_level.tb builds: floor, 20° ramp, plateau, three steps.
 float groundAt(float z) {
     if (z < 0) return 0;
