@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -37,14 +38,19 @@ std::string readFile(const std::string& path) {
 
 // Waits for the player's window and then its scene; a build before it may take minutes.
 ::testing::AssertionResult sceneShown(PlayerRig& rig, int windowMillis) {
+    auto start = std::chrono::steady_clock::now();
+    auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
     ::testing::AssertionResult window =
         waitFor("the player's window", [&] { return rig.windowShown("Kestrova Player") || rig.program().ended(); }, windowMillis);
     if (!window) return window;
     if (rig.program().ended()) return ::testing::AssertionFailure() << "the program ended before its window showed";
-    return waitFor("the player's scene", [&] {
+    ::testing::Test::RecordProperty("seconds_to_window", std::to_string(seconds()));
+    ::testing::AssertionResult scene = waitFor("the player's scene", [&] {
         Screenshot shot = rig.screenshot();
         return !shot.empty() && differencesFromBackground(shot, 0, 0, kSceneRight, kSceneBottom, kHeight) == 0;
     }, 120000);
+    ::testing::Test::RecordProperty("seconds_to_scene", std::to_string(seconds()));
+    return scene;
 }
 
 std::string temporaryFolder() {
@@ -73,14 +79,22 @@ bool besidePlayer(std::string library) {
     return false;
 }
 
-ProcessResult run(const std::vector<std::string>& argv) { return runProcess(argv, {"DISPLAY=", "WAYLAND_DISPLAY="}); }
+// A command found through PATH, without a display.
+ProcessResult run(std::vector<std::string> argv) {
+    argv.insert(argv.begin(), "/usr/bin/env");
+    return runProcess(argv, {"DISPLAY=", "WAYLAND_DISPLAY="});
+}
 
 TEST(FirstCommand, BuildsOnlyWhatItNeedsAndStartsThePlayer) {
     fs::remove_all(kBuild);
     PlayerRig rig({kWidth, kHeight, 24});
     ASSERT_TRUE(rig.ready());
     hideClouds(rig.dataHome());
-    rig.start({"/bin/bash", kSource + "/tools/run.sh"}, {"TARSK_BUILD_DIR=" + kBuild, "TARSK_VIRTUAL_CLOCK_MS=16"});
+    // The build keeps the compiler cache of the user running the tests, not the rig's home's.
+    std::string cache = run({"ccache", "-k", "cache_dir"}).out;
+    cache = cache.substr(0, cache.find('\n'));
+    rig.start({"/bin/bash", kSource + "/tools/run.sh"},
+              {"TARSK_BUILD_DIR=" + kBuild, "TARSK_VIRTUAL_CLOCK_MS=16", "CCACHE_DIR=" + cache});
     ASSERT_TRUE(sceneShown(rig, 3600000)) << rig.program().outputSoFar() << rig.program().errorSoFar();
     keepScreenshot(rig.screenshot(), "first_command");
     ProcessResult result = rig.stop(60000);
@@ -117,7 +131,7 @@ TEST(Install, PackageIsCleanAndTheMovedPrefixRunsProgramsAndThePlayer) {
                              "./usr/share/applications/kestrova.desktop", "./usr/share/icons/hicolor/scalable/apps/kestrova.svg",
                              "./usr/share/man/man1/kestrova.1.gz"})
         EXPECT_NE(contents.out.find(file), std::string::npos) << file;
-    ProcessResult lint = run({"lintian", "--fail-on", "error", "--suppress-tags", "no-copyright-file", package});
+    ProcessResult lint = run({"lintian", "--fail-on", "error", package});
     EXPECT_EQ(lint.status, 0) << lint.out << lint.err;
 
     // Installed into one prefix, then moved: lookups go from the executable's folder.
@@ -136,6 +150,11 @@ TEST(Install, PackageIsCleanAndTheMovedPrefixRunsProgramsAndThePlayer) {
                                        {"DISPLAY=", "WAYLAND_DISPLAY=", "TARSK_CACHE=" + scratch + "/cache"});
     EXPECT_EQ(example.status, 0) << example.out << example.err;
     EXPECT_FALSE(example.out.empty());
+    ProcessResult standalone = runProcess({"/bin/sh", "-c", "cd " + work + " && " + moved + "/bin/tarsk build " + moved +
+                                                                "/share/tarsk/examples/files_banks.tb -o files_banks && ./files_banks"},
+                                          {"DISPLAY=", "WAYLAND_DISPLAY=", "TARSK_CACHE=" + scratch + "/cache"});
+    EXPECT_EQ(standalone.status, 0) << standalone.err;
+    EXPECT_EQ(standalone.out, example.out);
     ProcessResult help = run({moved + "/bin/kestrova", "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out, readFile(kSource + "/app/kestrova/usage.txt"));
