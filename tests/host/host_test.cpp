@@ -13,6 +13,7 @@
 #include "runtime/host/message_box.h"
 #include "runtime/host/runtime_interface.h"
 #include "tarsk_commands.h"
+#include "tests/support/waiting.h"
 
 using namespace tarsk;
 using Clock = std::chrono::steady_clock;
@@ -171,14 +172,16 @@ TEST(Host, PausedTimeCountsTowardsADelay) {
     static Clock::time_point delayEnd;
     auto start = Clock::now();
     run([] {
-        afterMillis(20, [] { runtimeGetRuntime()->requestSuspend(); });
+        // The suspension is queued before the delay starts, so the delay pauses at once
+        // however late the timer threads run on a busy machine.
+        runtimeGetRuntime()->requestSuspend();
         afterMillis(300, [] { runtimeGetRuntime()->requestResume(); });
         _fdelay(100);  // its deadline passes while paused: it returns right after the resume
         delayEnd = Clock::now();
     });
     auto elapsed = delayEnd - start;
     EXPECT_GE(elapsed, std::chrono::milliseconds(295));
-    EXPECT_LT(elapsed, std::chrono::milliseconds(600));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(tarsk::test::scaledMillis(600)));
     EXPECT_EQ(events[0], "paused");
     EXPECT_EQ(events[1], "resumed");
 }

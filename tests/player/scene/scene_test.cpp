@@ -125,9 +125,10 @@ int brightPixels(const Screenshot& shot, int left, int top, int right, int botto
     return n;
 }
 
-// A screenshot once the box has stopped changing between shots a second apart.
+// A screenshot once the box has stopped changing between shots a second apart, or the
+// last one after timeoutMillis (not scaled: a settling time, not an event's limit).
 Screenshot steadyScreenshot(int left, int top, int right, int bottom, int timeoutMillis) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(scaledMillis(timeoutMillis));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMillis);
     Screenshot shot = takeScreenshot();
     while (std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
