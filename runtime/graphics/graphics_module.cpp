@@ -13,6 +13,7 @@
 #include "runtime/host/gx_host.h"
 #include "runtime/host/registry.h"
 #include "runtime/host/runtime_error.h"
+#include "runtime/host/slow_frames.h"
 #include "runtime/host/virtual_clock.h"
 #include "runtime/language/strings.h"
 
@@ -178,6 +179,7 @@ void _fvwait(int32_t) {
 }
 void _fflip(int32_t vwait) {
     openDisplay().flip(vwait != 0);
+    slowFrameWait();
     virtualClockFrame();
     endCheck();
 }
