@@ -10,6 +10,7 @@
 #include "runtime/graphics/images/image_commands.h"
 #include "runtime/graphics/movies/movie_commands.h"
 #include "runtime/graphics/text/text_commands.h"
+#include "runtime/host/frame_log.h"
 #include "runtime/host/gx_host.h"
 #include "runtime/host/registry.h"
 #include "runtime/host/runtime_error.h"
@@ -180,6 +181,7 @@ void _fvwait(int32_t) {
 void _fflip(int32_t vwait) {
     openDisplay().flip(vwait != 0);
     slowFrameWait();
+    logFrame();
     virtualClockFrame();
     endCheck();
 }
