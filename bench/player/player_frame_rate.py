@@ -3,6 +3,7 @@
 
     python3 bench/player/player_frame_rate.py <build>/bin [--seconds N] [--sizes 1280x800,1920x1080]
                                               [--cases hidden,clouds,drag] [--shot FOLDER] [--program NAME]
+                                              [--settle SECONDS] [--logs FOLDER]
 
 Starts the player on a private X server (Xvfb) at each size with a private home, lets it
 load and settle, then measures for N seconds (default 60): frames per second and the
@@ -10,7 +11,9 @@ longest frame from the runtime's frame log (TARSK_FRAME_LOG), and the process's 
 per frame (all its threads, the software rasteriser's included) from /proc. Cases: idle
 with the clouds hidden, idle with the clouds shown, and a window dragged to and fro with
 the clouds hidden. Prints one line per size and case. --program names another build of the
-player in the folder, --shot keeps a picture of each case's last frame there.
+player in the folder, --shot keeps a picture of each case's last frame there, --logs each
+case's frame log; --settle gives the seconds between the first frame and the measurement
+(default 15).
 """
 import argparse
 import os
@@ -20,8 +23,6 @@ import subprocess
 import sys
 import tempfile
 import time
-
-SETTLE_SECONDS = 15
 
 
 def cpu_seconds(pid):
@@ -50,7 +51,7 @@ def xdotool(display, *arguments):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def measure(program, width, height, case, seconds, shot_folder):
+def measure(program, width, height, case, seconds, settle, shot_folder, log_folder):
     display = free_display()
     server = subprocess.Popen(["Xvfb", display, "-screen", "0", f"{width}x{height}x24", "-noreset"],
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -71,7 +72,7 @@ def measure(program, width, height, case, seconds, shot_folder):
             deadline = time.monotonic() + 300
             while not frame_times(log) and time.monotonic() < deadline:
                 time.sleep(0.5)
-            time.sleep(SETTLE_SECONDS)
+            time.sleep(settle)
             if case == "drag":
                 # The message window's title bar along the bottom, pressed and moved to and fro.
                 xdotool(display, "mousemove", str(width // 2 - 150), str(height - 38), "mousedown", "1")
@@ -95,6 +96,8 @@ def measure(program, width, height, case, seconds, shot_folder):
         finally:
             player.send_signal(signal.SIGKILL)
             player.wait()
+        if log_folder:
+            shutil.copy(log, os.path.join(log_folder, f"player_{width}x{height}_{case}.log"))
         times = [t for t in frame_times(log) if start_wall * 1000 <= t <= end_wall * 1000]
         if len(times) < 2:
             return f"{width}x{height} {case}: fewer than two frames measured"
@@ -117,12 +120,15 @@ def main():
     parser.add_argument("--cases", default="hidden,clouds,drag")
     parser.add_argument("--shot", default="")
     parser.add_argument("--program", default="kestrova")
+    parser.add_argument("--settle", type=float, default=15)
+    parser.add_argument("--logs", default="")
     arguments = parser.parse_args()
     program = os.path.join(os.path.abspath(arguments.binaries), arguments.program)
     for size in arguments.sizes.split(","):
         width, height = (int(n) for n in size.split("x"))
         for case in arguments.cases.split(","):
-            print(measure(program, width, height, case, arguments.seconds, arguments.shot), flush=True)
+            print(measure(program, width, height, case, arguments.seconds, arguments.settle, arguments.shot,
+                          arguments.logs), flush=True)
     return 0
 
 
