@@ -10,9 +10,11 @@
 #include "runtime/graphics/images/image_commands.h"
 #include "runtime/graphics/movies/movie_commands.h"
 #include "runtime/graphics/text/text_commands.h"
+#include "runtime/host/frame_log.h"
 #include "runtime/host/gx_host.h"
 #include "runtime/host/registry.h"
 #include "runtime/host/runtime_error.h"
+#include "runtime/host/slow_frames.h"
 #include "runtime/host/virtual_clock.h"
 #include "runtime/language/strings.h"
 
@@ -178,6 +180,8 @@ void _fvwait(int32_t) {
 }
 void _fflip(int32_t vwait) {
     openDisplay().flip(vwait != 0);
+    slowFrameWait();
+    logFrame();
     virtualClockFrame();
     endCheck();
 }

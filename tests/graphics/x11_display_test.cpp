@@ -173,4 +173,36 @@ TEST(X11Display, WireframeRenderIsPresentedAsDrawn) {
               "");
 }
 
+// A lit 3D frame, a copy out of it and 2D drawing over it reach the window exactly as the
+// buffer holds them, and a pixel read after RenderWorld is the one the window shows.
+TEST(X11Display, ThreeDFrameWithCopiesAndTwoDOverItIsPresentedAsTheBufferHoldsIt) {
+    EXPECT_EQ(test::runAsProgram(
+                  [] {
+                      _fgraphics3d(200, 150, 0, 2);
+                      gxDisplay* display = graphicsState().display;
+                      int32_t camera = _fcreatecamera(0);
+                      _fcameraclscolor(camera, 30, 60, 90);
+                      _fcreatelight(1, 0);
+                      int32_t cube = _fcreatecube(0);
+                      _fentitycolor(cube, 200, 120, 40);
+                      _fpositionentity(cube, 0, 0, 4, 0);
+                      _fturnentity(cube, 30, 40, 0, 0);
+                      _frenderworld(1);
+                      int32_t back = _fbackbuffer();
+                      uint32_t centre = uint32_t(_freadpixel(100, 75, back)) & 0xFFFFFFu;
+                      EXPECT_NE(centre, 0x1E3C5Au) << "the cube covers the centre";
+                      _fcopyrect(60, 40, 80, 60, 0, 0, back, back);
+                      _fcolor(255, 255, 0);
+                      _frect(150, 100, 30, 30, 0);
+                      display->backCanvas()->drawText(4, 130, "over");
+                      _fflip(0);
+                      int x, y;
+                      clientOrigin(x, y);
+                      expectShown(*display->frontCanvas(), x, y, 1);
+                      EXPECT_EQ(shownPixel(x + 100, y + 75, centre), centre);
+                  },
+                  {.modules = {"basic", "graphics", "tarsk3d"}, .debugChecks = false, .headless = false}),
+              "");
+}
+
 }  // namespace

@@ -1,9 +1,12 @@
 // The input sampler's key half and the frame timing on the virtual clock: a held key
 // clicks at once, again after 500 ms and then every 50 ms (at 16 ms frames: after 512,
 // then every 64); Shift and Caps Lock upper-case; frame times and their means are exact.
+// At five frames a second, keys tapped between two frames are clicked all the same.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
+#include <thread>
 
 #include "tests/player/player_rig.h"
 
@@ -56,6 +59,40 @@ TEST(PlayerInput, KeyRepeatShiftAndFrameTiming) {
     EXPECT_TRUE(typed("C")) << result.out;
     EXPECT_TRUE(typed("D")) << result.out;
     EXPECT_TRUE(typed("e")) << result.out;
+}
+
+// Lines of `output` that start with `prefix`.
+int linesStartingWith(const std::string& output, const std::string& prefix) {
+    std::istringstream lines(output);
+    int count = 0;
+    for (std::string line; std::getline(lines, line);) count += line.starts_with(prefix);
+    return count;
+}
+
+TEST(PlayerInput, KeysTappedBetweenSlowFramesAreClicked) {
+    PlayerRig rig({320, 240, 24});
+    ASSERT_TRUE(rig.ready());
+    rig.start({binaryFolder() + "tarsk", "run", "--debug", TARSK_PLAYER_PROGRAMS "/keys_and_timing.tb"},
+              {"TARSK_SLOW_FRAMES_MS=200", "TARSK_CACHE=" TARSK_PLAYER_CACHE, "tarskpath=" TARSK_PLAYER_TARSKPATH});
+    ASSERT_TRUE(rig.program().awaitOutputEnding("\n", 60000)) << rig.program().outputSoFar();
+    rig.focus(" ");
+    // Each tap waits for its click, so that the two taps of "a" fall between different frames.
+    auto tapAndAwait = [&rig](const std::string& key, const std::string& click, int count) {
+        rig.tap(key);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (linesStartingWith(rig.program().outputSoFar(), click) < count) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    };
+    EXPECT_TRUE(tapAndAwait("a", "click a ", 1)) << rig.program().outputSoFar();
+    EXPECT_TRUE(tapAndAwait("a", "click a ", 2)) << rig.program().outputSoFar();
+    EXPECT_TRUE(tapAndAwait("shift+b", "click2 B ", 1)) << rig.program().outputSoFar();
+    rig.tap("q");
+    ProcessResult result = rig.program().finish(30000);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(linesStartingWith(result.out, "click a "), 2) << result.out;
 }
 
 }  // namespace

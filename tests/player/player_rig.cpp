@@ -199,6 +199,8 @@ void PlayerRig::key(const std::string& name, int holdMillis) const {
     runProcess({"/usr/bin/xdotool", "keyup", name});
 }
 
+void PlayerRig::tap(const std::string& name) const { runProcess({"/usr/bin/xdotool", "key", name}); }
+
 void PlayerRig::focus(const std::string& name) const {
     runProcess({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^" + name + "$", "windowfocus", "--sync"});
 }

@@ -68,6 +68,8 @@ public:
     // xdotool input on the rig's display. A key is held for holdMillis, so that a program
     // sampling key states once per frame sees it even when its frames are slow.
     void key(const std::string& name, int holdMillis = 300) const;
+    // A key pressed and released at once, as a person taps it (xdotool key).
+    void tap(const std::string& name) const;
     void click(int x, int y, int button = 1) const;
     // Gives the keyboard to the mapped window of that name (there is no window manager).
     void focus(const std::string& name) const;

@@ -1,5 +1,6 @@
 // The player's start under Xvfb: the desktop picture first, the loading bar, the quit path
-// with its saves, and the refusals of a 16-bit desktop and of a second instance.
+// with its saves (also with Escape tapped at five frames a second), and the refusals of a
+// 16-bit desktop and of a second instance.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -138,6 +139,29 @@ TEST(PlayerStart, NamesWhatIsMissing) {
         << rig.program().errorSoFar();
     rig.stop();
     std::filesystem::remove_all(folder);
+}
+
+TEST(PlayerStart, QuitsWithEscapeTappedBetweenSlowFrames) {
+    PlayerRig rig({kWidth, kHeight, 24});
+    ASSERT_TRUE(rig.ready());
+    hideClouds(rig.dataHome());
+    rig.start({binaryFolder() + "kestrova"},
+              {"TARSK_SLOW_FRAMES_MS=200", "KESTROVA_HOSTS=www.kestrova.com=127.0.0.1:9"});
+    ASSERT_TRUE(waitFor("the player's window", [&] { return rig.windowShown("Kestrova Player"); }, 60000)) << rig.program().finish(0).err;
+    // Loaded: the background has replaced the desktop picture and the clock has opened.
+    ASSERT_TRUE(waitFor("the loaded scene",
+        [&] {
+            Screenshot shot = rig.screenshot();
+            return differencesFromBackground(shot, 0, 0, kClockLeft - kFramedShift, kHeight / 4, kHeight) == 0 &&
+                   differencesFromBackground(shot, kClockLeft - kFramedShift, 0, kWidth, kClockBottom, kHeight) > 2000;
+        },
+        120000));
+    rig.focus("Kestrova Player");
+    rig.tap("Escape");
+    ProcessResult result = rig.program().finish(30000);
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::string config = readFile(rig.dataHome() + "Kestrova/kestrova.cfg");
+    EXPECT_TRUE(config.starts_with("Hide clouds=True\r\nOpaque windows=False\r\n")) << config;
 }
 
 struct Refusal {

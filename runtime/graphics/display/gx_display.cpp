@@ -275,8 +275,15 @@ void gxDisplay::present() {
         area.x = (clientWidth - area.width) / 2;
         area.y = (clientHeight - area.height) / 2;
     }
-    uint32_t texture = textureOf(*gl, front_->currentSurface());
-    presenter_->draw(texture, area, gammaControl_ ? appliedRamps_ : nullptr);
+    Surface& picture = front_->currentSurface();
+    uint32_t texture = textureOf(*gl, picture);
+    // A window shows the picture 1:1 without gamma: a copy of the framebuffer it was
+    // rendered into (which holds the texture) does.
+    if (kind_ == kWindowed && !gammaControl_ && picture.gl.framebuffer) {
+        presenter_->copy(picture.gl.framebuffer, area);
+    } else {
+        presenter_->draw(texture, area, gammaControl_ ? appliedRamps_ : nullptr);
+    }
     gl->swapWindow(false);
 }
 

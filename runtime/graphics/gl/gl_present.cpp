@@ -88,4 +88,20 @@ void WindowPresenter::draw(uint32_t texture, const PresentArea& area, const uint
     glBindVertexArray(0);
 }
 
+void WindowPresenter::copy(uint32_t framebuffer, const PresentArea& area) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    if (area.x > 0 || area.y > 0 || area.width < area.clientWidth || area.height < area.clientHeight) {
+        glViewport(0, 0, area.clientWidth, area.clientHeight);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    // The window's rows run from the bottom: the destination's first row is its top.
+    int32_t top = area.clientHeight - area.y;
+    glBlitFramebuffer(0, 0, area.width, area.height, area.x, top, area.x + area.width, top - area.height,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+}
+
 }  // namespace tarsk

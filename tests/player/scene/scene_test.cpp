@@ -79,17 +79,20 @@ TEST(SceneDiskIndicator, DriveCNeverShowsItAMissingDriveDoes) {
 }
 
 TEST(SceneClouds, SlowFramesShedCloudGroupsFastOnesBringThemBack) {
-    // Below 20 frames per second the shown groups only fall, to none; at 20 and above they
-    // only grow, to all 25; hidden clouds are left as they are. The dust ball's greys walk
-    // by one within 0..255 and its drift steps stay within 0.01.
+    // Below 20 frames per second the shown groups fall to those that fit the frame rate; at
+    // 20 and above one more may come back per 10 s, at 30 and above per 0.5 s; hidden clouds
+    // are left as they are. The dust ball's greys walk by one within 0..255 and its drift
+    // steps stay within 0.01.
     EXPECT_EQ(runSceneProgram("clouds.tb", binaryFolder()),
               "textures 8, groups 25, sprites 500, shown 0\n"
               "at 60 fps: + 25\n"
-              "at 15 fps: - 0\n"
-              "at 20 fps: + 25\n"
-              "hidden at 5 fps: = 25\n"
-              "at 10 fps: - 0\n"
-              "at 25 fps: + 25\n"
+              "at 15 fps: - 18\n"
+              "at 20 fps for 4.8 s: = 18\n"
+              "at 20 fps for 11.2 s more: + 19\n"
+              "hidden at 5 fps: = 19\n"
+              "at 10 fps: - 4\n"
+              "at 25 fps: = 4\n"
+              "at 60 fps: + 14\n"
               "without clouds: checked\n"
               "dust: specks 500, gadget kind 12 at 32.0 32.0\n"
               "dust after 2000 frames: levels walk by one within 0..255 1, steps within 0.01 1\n");
