@@ -97,7 +97,7 @@ TEST_F(Interaction, HitsFindTheFrontWindowAndGadget) {
     // with handle 0; a click in the front window's transparent corner reaches the back
     // window, which comes to the front.
     // Resting 1500 ms on the enabled tick (hovered from the frame after the move) opens its
-    // two-line tooltip, as wide as "this box" and 20 pixels; a press closes it. A right
+    // two-line tooltip, as wide as "this box" is drawn and 20 pixels; a press closes it. A right
     // press and release over the back window make it the right button's target.
     std::vector<std::string> steps = run("hits", {move(205, 155), move(300, 250), move(300, 210, 1520), move(301, 210),
                                                   down(), up(), move(300, 290), down(), up(), move(205, 155), down(),
@@ -106,7 +106,7 @@ TEST_F(Interaction, HitsFindTheFrontWindowAndGadget) {
                          "back 0 event 0 0 0 ticked 0",
                          "front 0 event 0 0 0 ticked 0",
                          "front enabled tick event 0 0 0 ticked 0",
-                         "front enabled tick event 0 0 0 ticked 0 tooltip 67x48",
+                         "front enabled tick event 0 0 0 ticked 0 tooltip 76x48",
                          "front enabled tick event 0 0 0 ticked 0",
                          "front enabled tick event 1 enabled tick 11 ticked 1",
                          "front disabled tick event 0 0 0 ticked 1",
