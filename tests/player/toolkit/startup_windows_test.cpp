@@ -69,19 +69,28 @@ constexpr int kWindowLeft = kWidth - 800 - kFramedShift, kWindowTop = kHeight - 
 constexpr int kClockLeft = kWidth - 200 - kFramedShift;
 constexpr int kCloseLeft = kWindowLeft + 800 - 20 - 16, kMinimiseLeft = kCloseLeft - 16;
 
+// The camera control window (128 x 128, with its side walls) in the top-right corner.
+constexpr int kCameraControlLeft = kWidth - 160, kCameraControlBottom = 150;
+
+// Nothing right of the clock but the camera control window.
+bool rightOfClockUntouched(const Screenshot& shot) {
+    return changed(shot, kClockLeft + 205, 0, kCameraControlLeft, 240) == 0 &&
+           changed(shot, kCameraControlLeft, kCameraControlBottom, kWidth, 240) == 0;
+}
+
 bool closeButtonShown(const Screenshot& shot) {
     return pixelsLike(shot, kCloseLeft, kWindowTop + 4, kCloseLeft + 16, kWindowTop + 20, 0b100) > 20;
 }
 
 // Waits until the view is framed (the close button at its place, nothing right of the
-// clock) and the logo has gone; timeoutMillis bounds the wait.
+// clock but the camera control window) and the logo has gone; timeoutMillis bounds the wait.
 Screenshot framedScreenshot(int timeoutMillis) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMillis);
     Screenshot shot;
     do {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         shot = takeScreenshot();
-        if (!shot.empty() && closeButtonShown(shot) && changed(shot, kClockLeft + 205, 0, kWidth, 240) == 0 &&
+        if (!shot.empty() && closeButtonShown(shot) && rightOfClockUntouched(shot) &&
             changed(shot, 440, 200, 840, 600) == 0)
             break;
     } while (std::chrono::steady_clock::now() < deadline);
@@ -111,7 +120,7 @@ TEST(StartupWindows, MessageWindowButtonsCreditsAndStartButton) {
               (insideRight - insideLeft) * (50 - 28 - 8));
     // Away from the windows the background is shown.
     EXPECT_EQ(changed(shot, 0, 0, kClockLeft - 30, 240), 0);
-    EXPECT_EQ(changed(shot, kClockLeft + 205, 0, kWidth, 240), 0);
+    EXPECT_TRUE(rightOfClockUntouched(shot));
     EXPECT_EQ(changed(shot, 0, 560, kWidth, 700), 0);
     // The whole credits text, its end over the message window (whose body is dark there);
     // the start button a ring round its dust, not a white disc.
