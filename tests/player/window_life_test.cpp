@@ -220,5 +220,59 @@ TEST(PlayerWindows, CloseRestartTooltipsAndCloseButtons) {
     EXPECT_EQ(readWindowMemory(saved + "winmem.dat")["clock"].front(), "0") << "the clock stayed closed";
 }
 
+// Light pixels (every channel above 120): knobs, rims and text over the dark background.
+bool isLight(uint32_t rgb) { return channel(rgb, 16) > 120 && channel(rgb, 8) > 120 && channel(rgb, 0) > 120; }
+
+TEST(PlayerWindows, CameraControlResizingAndOverviewLines) {
+    PlayerRig rig({kWidth, kHeight, 24});
+    ASSERT_TRUE(rig.ready());
+    hideClouds(rig.dataHome());
+    pointTo(640, 400);
+    startPlayer(rig);
+    ASSERT_TRUE(framed(awaitShot(framed, 300000))) << rig.program().errorSoFar();
+
+    // The camera control window at the top-right corner: all but gone until the mouse comes
+    // over it, then its knobs and camera picture show; a second after the mouse left, gone.
+    const int cornerLeft = kWidth - 128, cornerBottom = 128;
+    auto controlLight = [&](const Screenshot& s) { return countOf(s, cornerLeft, 0, kWidth, cornerBottom, isLight); };
+    Screenshot faded = awaitShot([&](const Screenshot& s) { return controlLight(s) < 10; }, 60000);
+    EXPECT_LT(controlLight(faded), 10);
+    pointTo(cornerLeft + 64, 64 + 20);
+    Screenshot shown = awaitShot([&](const Screenshot& s) { return controlLight(s) > 150; }, 120000);
+    keepScreenshot(shown, "camera_control_shown");
+    EXPECT_GT(controlLight(shown), 150);
+    pointTo(640, 400);
+    faded = awaitShot([&](const Screenshot& s) { return controlLight(s) < 10; }, 120000);
+    EXPECT_LT(controlLight(faded), 10);
+
+    // Dragging the clock's right edge 100 pixels right: its title-bar buttons follow the edge.
+    pointTo(kClockLeft + 196, 40);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    xdotool({"mousedown", "1"});
+    for (int x = kClockLeft + 216; x <= kClockLeft + 296; x += 20) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        pointTo(x, 40);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    xdotool({"mouseup", "1"});
+    pointTo(640, 400);
+    auto resized = [](const Screenshot& s) { return std::abs(closeButtons(s).first.left - (kClockClose + 100)) <= 1; };
+    Screenshot wide = awaitShot(resized, 120000);
+    keepScreenshot(wide, "clock_resized");
+    EXPECT_TRUE(resized(wide)) << "close button at " << closeButtons(wide).first.left;
+
+    // The overview shows the two address lines at the top right.
+    rig.focus("Kestrova Player");
+    rig.key("F9");
+    auto lines = [](const Screenshot& s) {
+        return countOf(s, kWidth - 400, 4, kWidth, 24, isLight) > 15 && countOf(s, kWidth - 400, 24, kWidth, 44, isLight) > 15;
+    };
+    Screenshot overview = awaitShot(lines, 120000);
+    keepScreenshot(overview, "overview_lines");
+    EXPECT_TRUE(lines(overview));
+    ProcessResult result = rig.stop(120000);
+    EXPECT_EQ(result.status, 0) << result.err;
+}
+
 }  // namespace
 }  // namespace tarsk::test
