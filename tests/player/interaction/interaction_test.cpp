@@ -192,6 +192,27 @@ TEST_F(Interaction, TheWheelAndClicksReachAListNotTheCamera) {
     EXPECT_EQ(first, 2 + rows - 1) << steps[5];
 }
 
+TEST_F(Interaction, ADraggedListSliderShowsWhichEntriesAreInView) {
+    ASSERT_TRUE(rig.ready());
+    // The list of the case above; its slider's thumb at the top of the track (x 356..380 from
+    // y 143) is pressed and dragged 100 pixels down: while dragged, the tooltip tells the
+    // entries in view out of 100, and follows them.
+    std::vector<std::string> steps = run("list", {move(368, 147), down(), move(368, 247), move(368, 297), up()});
+    ASSERT_EQ(steps.size(), 5u);
+    int first = 0, last = 0;
+    for (int step : {2, 3}) {
+        size_t tip = steps[step].find(" tip ");
+        ASSERT_NE(tip, std::string::npos) << steps[step];
+        ASSERT_EQ(std::sscanf(steps[step].c_str(), "first %d", &first), 1);
+        int shownFirst = 0, count = 0;
+        ASSERT_EQ(std::sscanf(steps[step].c_str() + tip, " tip %d - %d / %d", &shownFirst, &last, &count), 3) << steps[step];
+        EXPECT_GT(first, 1);
+        EXPECT_EQ(shownFirst, first);
+        EXPECT_GT(last, first);
+        EXPECT_EQ(count, 100);
+    }
+}
+
 TEST_F(Interaction, ControlsFadeWhileTheMouseRests) {
     ASSERT_TRUE(rig.ready());
     // "idle states seen, fades running, camera target": 5 s without movement make the mouse
