@@ -3,7 +3,9 @@
 // both end the player through its shut-down, which saves; a restart without input puts
 // every window back to the pixel; tooltips open beside the pointer wherever the camera has
 // gone, with their whole text; the title-bar close buttons close their windows, and
-// closing the last one ends the player.
+// closing the last one ends the player. The camera control window shows under the mouse
+// and fades after it; a resized window's title-bar buttons follow its edge; the overview
+// shows the address lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
