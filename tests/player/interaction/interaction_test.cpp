@@ -226,24 +226,28 @@ TEST_F(Interaction, TitleBarPopupsMoveAndTurnTheirWindow) {
     ASSERT_TRUE(rig.ready());
     // A 300 x 200 window at 100,300 with all four title-bar buttons. Its depth button
     // opens the "zlevel window" below it; its slider (from 0.5) dragged to the right end
-    // pushes the window half the desktop's width away, back to the middle brings it back.
+    // pushes the window half the desktop's width away; to the left end it brings the window
+    // to a quarter of its 640 pixels ahead of the camera, still in front of it; back to
+    // the middle brings it back.
     // The pivot button opens the "pivot window" in its place; knob 1 dragged 20 pixels
     // right turns the window about its yaw axis, stays within 39 pixels of the centre, and
     // goes back on release.
     std::vector<std::string> steps =
-        run("popups", {move(340, 312), down(), up(), move(432, 339), down(), move(560, 339), move(432, 339), up(),
-                       move(324, 312), down(), up(), move(380, 210), down(), move(400, 210), move(480, 210), up()});
-    ASSERT_EQ(steps.size(), 16u);
+        run("popups", {move(340, 312), down(), up(), move(432, 339), down(), move(560, 339), move(300, 339),
+                       move(432, 339), up(), move(324, 312), down(), up(), move(380, 210), down(), move(400, 210),
+                       move(480, 210), up()});
+    ASSERT_EQ(steps.size(), 17u);
     // "open pop-up, slider value in hundredths or knob 1's centre, depth in tens of pixels,
     // yaw in degrees".
     EXPECT_EQ(steps[2], "zlevel window 50 depth 0 yaw 0");
     EXPECT_EQ(steps[5], "zlevel window 100 depth 64 yaw 0");
-    EXPECT_EQ(steps[6], "zlevel window 50 depth 0 yaw 0");
-    EXPECT_EQ(steps[10], "pivot window knob 64,64 depth 0 yaw 0");
-    EXPECT_TRUE(steps[13].starts_with("pivot window knob 84,64 ")) << steps[13];
-    EXPECT_FALSE(steps[13].ends_with(" yaw 0")) << "the window did not turn";
-    EXPECT_TRUE(steps[14].starts_with("pivot window knob 103,64 ")) << steps[14];
-    EXPECT_TRUE(steps[15].starts_with("pivot window knob 64,64 ")) << steps[15];
+    EXPECT_EQ(steps[6], "zlevel window 0 depth -48 yaw 0");
+    EXPECT_EQ(steps[7], "zlevel window 50 depth 0 yaw 0");
+    EXPECT_EQ(steps[11], "pivot window knob 64,64 depth 0 yaw 0");
+    EXPECT_TRUE(steps[14].starts_with("pivot window knob 84,64 ")) << steps[14];
+    EXPECT_FALSE(steps[14].ends_with(" yaw 0")) << "the window did not turn";
+    EXPECT_TRUE(steps[15].starts_with("pivot window knob 103,64 ")) << steps[15];
+    EXPECT_TRUE(steps[16].starts_with("pivot window knob 64,64 ")) << steps[16];
 }
 
 TEST_F(Interaction, VerticalSliderFollowsTheMouseDownItsLength) {
