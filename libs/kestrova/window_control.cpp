@@ -3,6 +3,7 @@
 // close protocol. Windows are X window ids; 0 or a vanished window gives the result 0.
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <dlfcn.h>
 
 #include <vector>
 
@@ -187,8 +188,11 @@ KV_EXPORT int32_t WindowPos(int32_t window, int32_t x, int32_t y) {
 }
 
 // Makes the window manager's close button ask the program (WM_DELETE_WINDOW) instead
-// of killing it, keeping the protocols the window already takes part in.
+// of killing it, keeping the protocols the window already takes part in; the runtime that
+// loaded the library then leaves a close (or the window's loss) to the program, which asks
+// KV_CloseRequested each frame.
 KV_EXPORT int32_t SetCloseRoutines(int32_t window) {
+    if (auto byProgram = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, "tarsk_close_by_program"))) byProgram();
     return changeWindow(window, [](Display* d, Window w) {
         Atom deleteWindow = atom(d, "WM_DELETE_WINDOW");
         Atom* protocols = nullptr;
@@ -203,4 +207,11 @@ KV_EXPORT int32_t SetCloseRoutines(int32_t window) {
         list.push_back(deleteWindow);
         XSetWMProtocols(d, w, list.data(), int(list.size()));
     });
+}
+
+// 1 once for each close of the program's window since the last call; 0 without a runtime
+// that routes closes to the program.
+KV_EXPORT int32_t KV_CloseRequested() {
+    auto take = reinterpret_cast<int32_t (*)()>(dlsym(RTLD_DEFAULT, "tarsk_take_close_request"));
+    return take ? take() : 0;
 }

@@ -12,6 +12,7 @@
 #include "runtime/host/host_timers.h"
 #include "runtime/host/message_box.h"
 #include "runtime/host/virtual_clock.h"
+#include "runtime/host/x11_window_watch.h"
 #include "runtime/sound/driver/sound_driver.h"
 
 namespace tarsk {
@@ -75,6 +76,7 @@ gxHost::gxHost(void* instance, std::string arguments, DebugMonitor* monitor)
         // With GL where the video driver has it: the display presents through it.
         window_ = SDL_CreateWindow(" ", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
         if (!window_) window_ = SDL_CreateWindow(" ", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+        watchHostWindow(window_);
     }
 }
 
@@ -83,7 +85,10 @@ gxHost::~gxHost() {
     freeLibraries();
     while (!timers_.empty()) freeTimer(*timers_.begin());
     stopAudio();
-    if (window_) SDL_DestroyWindow(window_);
+    if (window_) {
+        SDL_DestroyWindow(window_);
+        unwatchHostWindow();
+    }
     SDL_Quit();
     if (current == this) current = nullptr;
 }
@@ -125,6 +130,7 @@ bool gxHost::nextEvent(SDL_Event& event) {
     }
     if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) return true;
     draining_ = false;
+    if (takeHostWindowLoss()) handleLoss();
     return false;
 }
 
@@ -191,6 +197,7 @@ void gxHost::handle(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT: post(kMessageEnd); break;  // the session asked the program to end
         case SDL_WINDOWEVENT: handleWindowEvent(event); break;
+        case SDL_SYSWMEVENT: noteHostWindowEvent(event); break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
         case SDL_TEXTINPUT:
@@ -229,7 +236,23 @@ void gxHost::handleClose() {
         MessageBoxRequest box{title_, closePrompt_, true, true, window_};
         if (!showMessageBox(box)) return;
     }
-    post(kMessageEnd);
+    if (closeByProgram_)
+        closeRequested_ = true;
+    else
+        post(kMessageEnd);
+}
+
+void gxHost::handleLoss() {
+    if (closeByProgram_)
+        closeRequested_ = true;
+    else
+        post(kMessageEnd);
+}
+
+bool gxHost::takeCloseRequest() {
+    bool requested = closeRequested_;
+    closeRequested_ = false;
+    return requested;
 }
 
 void gxHost::pauseProgram() {
@@ -331,3 +354,14 @@ void gxHost::applyPointer() {
 }
 
 }  // namespace tarsk
+
+// For the outside libraries a program loads (the executable exports them): the program
+// answers closing its window itself, and asks each frame whether it was closed.
+extern "C" void tarsk_close_by_program() {
+    if (tarsk::gxHost* host = tarsk::currentHost()) host->closeByProgram();
+}
+
+extern "C" int32_t tarsk_take_close_request() {
+    tarsk::gxHost* host = tarsk::currentHost();
+    return host && host->takeCloseRequest() ? 1 : 0;
+}

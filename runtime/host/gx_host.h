@@ -65,6 +65,12 @@ public:
     // Called as the program's code starts; pumps before it leave a pending window unmapped.
     void beginProgram() { programStarted_ = true; }
 
+    // From now on closing the window (or losing it to another client) is a request the
+    // program takes with takeCloseRequest() and answers itself, instead of an end.
+    void closeByProgram() { closeByProgram_ = true; }
+    // True once per close request since the last call.
+    bool takeCloseRequest();
+
     // Posts a host message; safe from any thread.
     static void post(HostMessage message);
 
@@ -105,6 +111,8 @@ private:
     void handle(const SDL_Event& event);
     void handleWindowEvent(const SDL_Event& event);
     void handleClose();
+    // The window was destroyed by another client: closed without a prompt.
+    void handleLoss();
     void suspendWork();
     void resumeWork();
     void applyPointer();
@@ -126,6 +134,8 @@ private:
     bool draining_ = false;  // the system's queue was pumped and is being emptied
     bool windowPending_ = false;
     bool programStarted_ = false;
+    bool closeByProgram_ = false;
+    bool closeRequested_ = false;
     uint64_t lastPumpNanos_ = 0;
     std::set<HostTimer*> timers_;
     struct Library {

@@ -256,6 +256,25 @@ TEST(Host, ClosingTheWindowAsksWhenThereIsAClosePrompt) {
     EXPECT_EQ(events, (std::vector<std::string>{"cancel keeps running", "no prompt ends"}));
 }
 
+extern "C" void tarsk_close_by_program();
+extern "C" int32_t tarsk_take_close_request();
+
+TEST(Host, AProgramThatAnswersClosesItselfKeepsRunningAndTakesEachCloseOnce) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    run([] {
+        ASSERT_NE(currentHost()->window(), nullptr);
+        events.push_back("before " + std::to_string(tarsk_take_close_request()));
+        tarsk_close_by_program();
+        events.push_back(pumpAfterClose() ? "close kept running" : "close ended");
+        events.push_back("taken " + std::to_string(tarsk_take_close_request()));
+        events.push_back("again " + std::to_string(tarsk_take_close_request()));
+    });
+    unsetenv("SDL_VIDEODRIVER");
+    // The program goes on to its own end.
+    EXPECT_EQ(events, (std::vector<std::string>{"before 0", "close kept running", "taken 1", "again 0", "paused",
+                                                "notice Program has ended"}));
+}
+
 TEST(Host, SystemPropertiesAndLibraryCalls) {
     run([] {
         gxHost* host = currentHost();

@@ -24,6 +24,8 @@ constexpr int kFogTolerance = 20;
 constexpr int kWindowBand = 90;
 // The clock window (200 x 62) in the top-right corner, with its slab's shadow.
 constexpr int kClockLeft = kWidth - 250, kClockBottom = 80;
+// The camera control window (128 x 128, with its side walls) in the top-right corner.
+constexpr int kCameraControlBottom = 150;
 // Framing the start-up windows moves the camera 240 pixels right.
 constexpr int kFramedShift = 240;
 constexpr int kBarLeft = kWidth / 2 - 198, kBarRow = kHeight / 2 + kHeight / 4 + 20 + 8;
@@ -89,11 +91,13 @@ TEST(PlayerStart, OpensOnTheDesktopPictureShowsProgressAndQuitsWithEscape) {
     for (size_t i = 1; i < fills.size(); ++i) EXPECT_GT(fills[i], fills[i - 1]);
     // The loaded scene: the background all round the logo and the pointer in the middle,
     // above the start-up windows along the bottom and beside the clock, which has opened in
-    // the top-right corner and moves up to 240 pixels left as the camera frames the windows.
+    // the top-right corner and moves up to 240 pixels left as the camera frames the windows,
+    // and below the camera control window in the corner.
     EXPECT_EQ(differencesFromBackground(shot, 0, 0, kClockLeft - kFramedShift, kHeight / 4, kHeight), 0);
     EXPECT_GT(differencesFromBackground(shot, kClockLeft - kFramedShift, 0, kWidth, kClockBottom, kHeight), 2000);
     EXPECT_EQ(differencesFromBackground(shot, 0, 0, kWidth / 2 - 220, kHeight - kWindowBand, kHeight), 0);
-    EXPECT_EQ(differencesFromBackground(shot, kWidth / 2 + 220, kClockBottom, kWidth, kHeight - kWindowBand, kHeight), 0);
+    EXPECT_EQ(differencesFromBackground(shot, kWidth / 2 + 220, kClockBottom, kWidth - 160, kHeight - kWindowBand, kHeight), 0);
+    EXPECT_EQ(differencesFromBackground(shot, kWidth - 160, kCameraControlBottom, kWidth, kHeight - kWindowBand, kHeight), 0);
 
     rig.focus("Kestrova Player");
     // Held long enough for a slow frame to sample it.

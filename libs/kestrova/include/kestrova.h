@@ -20,6 +20,7 @@ int32_t WinWindowToFront(int32_t window);
 int32_t IsWindowMinimized(int32_t window);
 int32_t WindowPos(int32_t window, int32_t x, int32_t y);
 int32_t SetCloseRoutines(int32_t window);
+int32_t KV_CloseRequested(void);
 int32_t GetKestIcon(const char* path);
 int32_t AppIcon(int32_t window);
 int32_t MakeTrayIcon(int32_t window);

@@ -97,7 +97,7 @@ TEST_F(Interaction, HitsFindTheFrontWindowAndGadget) {
     // with handle 0; a click in the front window's transparent corner reaches the back
     // window, which comes to the front.
     // Resting 1500 ms on the enabled tick (hovered from the frame after the move) opens its
-    // two-line tooltip, as wide as "this box" and 20 pixels; a press closes it. A right
+    // two-line tooltip, as wide as "this box" is drawn and 20 pixels; a press closes it. A right
     // press and release over the back window make it the right button's target.
     std::vector<std::string> steps = run("hits", {move(205, 155), move(300, 250), move(300, 210, 1520), move(301, 210),
                                                   down(), up(), move(300, 290), down(), up(), move(205, 155), down(),
@@ -106,7 +106,7 @@ TEST_F(Interaction, HitsFindTheFrontWindowAndGadget) {
                          "back 0 event 0 0 0 ticked 0",
                          "front 0 event 0 0 0 ticked 0",
                          "front enabled tick event 0 0 0 ticked 0",
-                         "front enabled tick event 0 0 0 ticked 0 tooltip 67x48",
+                         "front enabled tick event 0 0 0 ticked 0 tooltip 76x48",
                          "front enabled tick event 0 0 0 ticked 0",
                          "front enabled tick event 1 enabled tick 11 ticked 1",
                          "front disabled tick event 0 0 0 ticked 1",
@@ -192,6 +192,27 @@ TEST_F(Interaction, TheWheelAndClicksReachAListNotTheCamera) {
     EXPECT_EQ(first, 2 + rows - 1) << steps[5];
 }
 
+TEST_F(Interaction, ADraggedListSliderShowsWhichEntriesAreInView) {
+    ASSERT_TRUE(rig.ready());
+    // The list of the case above; its slider's thumb at the top of the track (x 356..380 from
+    // y 143) is pressed and dragged 100 pixels down: while dragged, the tooltip tells the
+    // entries in view out of 100, and follows them.
+    std::vector<std::string> steps = run("list", {move(368, 147), down(), move(368, 247), move(368, 297), up()});
+    ASSERT_EQ(steps.size(), 5u);
+    int first = 0, last = 0;
+    for (int step : {2, 3}) {
+        size_t tip = steps[step].find(" tip ");
+        ASSERT_NE(tip, std::string::npos) << steps[step];
+        ASSERT_EQ(std::sscanf(steps[step].c_str(), "first %d", &first), 1);
+        int shownFirst = 0, count = 0;
+        ASSERT_EQ(std::sscanf(steps[step].c_str() + tip, " tip %d - %d / %d", &shownFirst, &last, &count), 3) << steps[step];
+        EXPECT_GT(first, 1);
+        EXPECT_EQ(shownFirst, first);
+        EXPECT_GT(last, first);
+        EXPECT_EQ(count, 100);
+    }
+}
+
 TEST_F(Interaction, ControlsFadeWhileTheMouseRests) {
     ASSERT_TRUE(rig.ready());
     // "idle states seen, fades running, camera target": 5 s without movement make the mouse
@@ -205,24 +226,28 @@ TEST_F(Interaction, TitleBarPopupsMoveAndTurnTheirWindow) {
     ASSERT_TRUE(rig.ready());
     // A 300 x 200 window at 100,300 with all four title-bar buttons. Its depth button
     // opens the "zlevel window" below it; its slider (from 0.5) dragged to the right end
-    // pushes the window half the desktop's width away, back to the middle brings it back.
+    // pushes the window half the desktop's width away; to the left end it brings the window
+    // to a quarter of its 640 pixels ahead of the camera, still in front of it; back to
+    // the middle brings it back.
     // The pivot button opens the "pivot window" in its place; knob 1 dragged 20 pixels
     // right turns the window about its yaw axis, stays within 39 pixels of the centre, and
     // goes back on release.
     std::vector<std::string> steps =
-        run("popups", {move(340, 312), down(), up(), move(432, 339), down(), move(560, 339), move(432, 339), up(),
-                       move(324, 312), down(), up(), move(380, 210), down(), move(400, 210), move(480, 210), up()});
-    ASSERT_EQ(steps.size(), 16u);
+        run("popups", {move(340, 312), down(), up(), move(432, 339), down(), move(560, 339), move(300, 339),
+                       move(432, 339), up(), move(324, 312), down(), up(), move(380, 210), down(), move(400, 210),
+                       move(480, 210), up()});
+    ASSERT_EQ(steps.size(), 17u);
     // "open pop-up, slider value in hundredths or knob 1's centre, depth in tens of pixels,
     // yaw in degrees".
     EXPECT_EQ(steps[2], "zlevel window 50 depth 0 yaw 0");
     EXPECT_EQ(steps[5], "zlevel window 100 depth 64 yaw 0");
-    EXPECT_EQ(steps[6], "zlevel window 50 depth 0 yaw 0");
-    EXPECT_EQ(steps[10], "pivot window knob 64,64 depth 0 yaw 0");
-    EXPECT_TRUE(steps[13].starts_with("pivot window knob 84,64 ")) << steps[13];
-    EXPECT_FALSE(steps[13].ends_with(" yaw 0")) << "the window did not turn";
-    EXPECT_TRUE(steps[14].starts_with("pivot window knob 103,64 ")) << steps[14];
-    EXPECT_TRUE(steps[15].starts_with("pivot window knob 64,64 ")) << steps[15];
+    EXPECT_EQ(steps[6], "zlevel window 0 depth -48 yaw 0");
+    EXPECT_EQ(steps[7], "zlevel window 50 depth 0 yaw 0");
+    EXPECT_EQ(steps[11], "pivot window knob 64,64 depth 0 yaw 0");
+    EXPECT_TRUE(steps[14].starts_with("pivot window knob 84,64 ")) << steps[14];
+    EXPECT_FALSE(steps[14].ends_with(" yaw 0")) << "the window did not turn";
+    EXPECT_TRUE(steps[15].starts_with("pivot window knob 103,64 ")) << steps[15];
+    EXPECT_TRUE(steps[16].starts_with("pivot window knob 64,64 ")) << steps[16];
 }
 
 TEST_F(Interaction, VerticalSliderFollowsTheMouseDownItsLength) {

@@ -151,7 +151,8 @@ TEST(SceneScreens, LogoFlyInFramedWindowsPointerAndQuit) {
     hideClouds(rig.dataHome());
     // Long virtual frames keep the logo's four seconds short on a slow renderer.
     rig.start({binaryFolder() + "kestrova"}, {"TARSK_VIRTUAL_CLOCK_MS=50", "KESTROVA_HOSTS=www.kestrova.com=127.0.0.1:9"});
-    rig.click(1200, 100);
+    // The pointer away from the camera control window in the top-right corner.
+    rig.click(1230, 300);
     // The loading bar comes and goes.
     auto barShown = [](const Screenshot& s) { return brightPixels(s, 442, 630, 838, 634, 250) > 100; };
     ASSERT_TRUE(barShown(screenshotWhen(barShown, 180000))) << "no loading bar";
@@ -170,25 +171,28 @@ TEST(SceneScreens, LogoFlyInFramedWindowsPointerAndQuit) {
     EXPECT_EQ(logoPixels(after), 0) << "the logo stayed";
 
     // The framed windows: the clock shows the time in the top right, 240 pixels left of
-    // its corner; the background all round.
-    const int clockLeft = kWidth - 200 - kFramedShift;
-    auto framed = [&](const Screenshot& s) { return changed(s, clockLeft + 205, 0, 1190, 240) == 0; };
+    // its corner; the background all round but for the camera control window (128 x 128,
+    // with its side walls) in the corner.
+    const int clockLeft = kWidth - 200 - kFramedShift, controlLeft = kWidth - 160, controlBottom = 150;
+    auto framed = [&](const Screenshot& s) {
+        return changed(s, clockLeft + 205, 0, controlLeft, 240) + changed(s, controlLeft, controlBottom, 1190, 240) == 0;
+    };
     screenshotWhen(framed, 120000);
     after = steadyScreenshot(clockLeft - 40, 0, clockLeft + 240, 80, 60000);
     keepScreenshot(after, "scene_framed");
     EXPECT_TRUE(framed(after));
     EXPECT_GT(changed(after, clockLeft, 0, clockLeft + 200, 62), 2000);
-    EXPECT_EQ(changed(after, 0, 80, 1180, 700), 0);
+    EXPECT_EQ(changed(after, 0, 80, controlLeft, 700) + changed(after, controlLeft, controlBottom, 1180, 700), 0);
 
     // The pointer follows the mouse, its tip at the point.
-    EXPECT_GT(changed(after, 1200, 100, 1216, 122), 60);
+    EXPECT_GT(changed(after, 1230, 300, 1246, 322), 60);
     EXPECT_EQ(changed(after, 300, 200, 316, 222), 0);
     rig.click(300, 200);
     auto pointed = [&](const Screenshot& s) { return changed(s, 300, 200, 316, 222) > 60; };
     Screenshot shot = screenshotWhen(pointed, 30000);
     EXPECT_TRUE(pointed(shot));
     EXPECT_EQ(changed(shot, 280, 180, 298, 198), 0) << "drawn above or left of its tip";
-    EXPECT_EQ(changed(shot, 1200, 100, 1216, 122), 0) << "still drawn at the old place";
+    EXPECT_EQ(changed(shot, 1230, 300, 1246, 322), 0) << "still drawn at the old place";
 
     // The start button stays in the bottom-left corner, its dust ball round it.
     EXPECT_GT(changed(shot, 0, 736, 64, 780), 500);

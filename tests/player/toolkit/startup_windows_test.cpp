@@ -1,6 +1,7 @@
 // The player's start-up windows on screen, framed by the camera: the message window darkens
-// the background behind it, its title-bar buttons show, the credits line is cut at its
-// window's edge and closes once its fade is over; the rest of the background is untouched.
+// the background behind it, its title-bar buttons show, the credits line holds its whole
+// text beside the start button (a ring round its dust) and closes once its fade is over;
+// the rest of the background is untouched.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -69,19 +70,28 @@ constexpr int kWindowLeft = kWidth - 800 - kFramedShift, kWindowTop = kHeight - 
 constexpr int kClockLeft = kWidth - 200 - kFramedShift;
 constexpr int kCloseLeft = kWindowLeft + 800 - 20 - 16, kMinimiseLeft = kCloseLeft - 16;
 
+// The camera control window (128 x 128, with its side walls) in the top-right corner.
+constexpr int kCameraControlLeft = kWidth - 160, kCameraControlBottom = 150;
+
+// Nothing right of the clock but the camera control window.
+bool rightOfClockUntouched(const Screenshot& shot) {
+    return changed(shot, kClockLeft + 205, 0, kCameraControlLeft, 240) == 0 &&
+           changed(shot, kCameraControlLeft, kCameraControlBottom, kWidth, 240) == 0;
+}
+
 bool closeButtonShown(const Screenshot& shot) {
     return pixelsLike(shot, kCloseLeft, kWindowTop + 4, kCloseLeft + 16, kWindowTop + 20, 0b100) > 20;
 }
 
 // Waits until the view is framed (the close button at its place, nothing right of the
-// clock) and the logo has gone; timeoutMillis bounds the wait.
+// clock but the camera control window) and the logo has gone; timeoutMillis bounds the wait.
 Screenshot framedScreenshot(int timeoutMillis) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(scaledMillis(timeoutMillis));
     Screenshot shot;
     do {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         shot = takeScreenshot();
-        if (!shot.empty() && closeButtonShown(shot) && changed(shot, kClockLeft + 205, 0, kWidth, 240) == 0 &&
+        if (!shot.empty() && closeButtonShown(shot) && rightOfClockUntouched(shot) &&
             changed(shot, 440, 200, 840, 600) == 0)
             break;
     } while (std::chrono::steady_clock::now() < deadline);
@@ -91,7 +101,7 @@ Screenshot framedScreenshot(int timeoutMillis) {
 // The mouse's pointer is drawn where the mouse is: out of the regions looked at.
 void pointerAside(const PlayerRig& rig) { rig.click(100, 400); }
 
-TEST(StartupWindows, MessageWindowButtonsAndClippedCredits) {
+TEST(StartupWindows, MessageWindowButtonsCreditsAndStartButton) {
     PlayerRig rig({kWidth, kHeight, 24});
     ASSERT_TRUE(rig.ready());
     hideClouds(rig.dataHome());
@@ -106,18 +116,19 @@ TEST(StartupWindows, MessageWindowButtonsAndClippedCredits) {
     EXPECT_GT(pixelsLike(shot, kCloseLeft, kWindowTop + 4, kCloseLeft + 16, kWindowTop + 20, 0b111), 4) << "the close cross";
     // Inside, below the title line and right of the credits line: the background darkened,
     // not hidden.
-    const int insideLeft = 420, insideRight = kWindowLeft + 760;
+    const int insideLeft = 560, insideRight = kWindowLeft + 760;
     EXPECT_EQ(darkenedPixels(shot, insideLeft, kWindowTop + 28, insideRight, kHeight - 8),
               (insideRight - insideLeft) * (50 - 28 - 8));
     // Away from the windows the background is shown.
     EXPECT_EQ(changed(shot, 0, 0, kClockLeft - 30, 240), 0);
-    EXPECT_EQ(changed(shot, kClockLeft + 205, 0, kWidth, 240), 0);
+    EXPECT_TRUE(rightOfClockUntouched(shot));
     EXPECT_EQ(changed(shot, 0, 560, kWidth, 700), 0);
-    // The credits text is longer than its 400-pixel window: text up to 400, none after
-    // (over the message window, whose body is dark there).
+    // The whole credits text, its end over the message window (whose body is dark there);
+    // the start button a ring round its dust, not a white disc.
     EXPECT_GT(changed(shot, 100, kHeight - 20, kWindowLeft, kHeight), 100);
     EXPECT_GT(greyTextPixels(shot, 100, kHeight - 20, 400, kHeight - 4), 100);
-    EXPECT_EQ(greyTextPixels(shot, 410, kHeight - 20, kWindowLeft + 700, kHeight - 4), 0);
+    EXPECT_GT(greyTextPixels(shot, 410, kHeight - 20, kWindowLeft + 700, kHeight - 4), 30) << "the credits cut";
+    EXPECT_LT(pixelsLike(shot, 8, kHeight - 56, 56, kHeight - 8, 0b111), 400) << "a white disc";
     ProcessResult result = rig.stop();
     EXPECT_LT(result.status, 128) << result.err;
 }
