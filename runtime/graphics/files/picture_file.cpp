@@ -14,11 +14,6 @@
 namespace tarsk {
 namespace {
 
-bool usableSize(unsigned width, unsigned height) {
-    return width > 0 && height > 0 && width <= unsigned(kLargestCanvasSide) &&
-           height <= unsigned(kLargestCanvasSide) && int64_t(width) * height <= kLargestPicturePixels;
-}
-
 // BMP and TGA codes give at most 128 pixels per byte of file (their run-length packets);
 // a shorter file claiming more than this many pixels is refused rather than decoded.
 constexpr int64_t kPixelsPerByte = 128;
@@ -66,19 +61,24 @@ bool headerSizeUsable(FREE_IMAGE_FORMAT type, PictureSource& source) {
     const std::string& path = source.path;
     if (type == FIF_DDS) {  // the library reads no DDS header alone, and allocates before reading
         std::optional<DdsSize> size = readDdsSize(path);
-        return size && usableSize(size->width, size->height);
+        return size && fitsCanvas(size->width, size->height);
     }
     if (type == FIF_TARGA && !targaHeaderWhole(path)) return false;
     if (!FreeImage_FIFSupportsNoPixels(type)) return true;
     FIBITMAP* header = source.load(type, FIF_LOAD_NOPIXELS);
     if (!header) return false;
     unsigned width = FreeImage_GetWidth(header), height = FreeImage_GetHeight(header);
-    bool usable = usableSize(width, height) && longEnoughFor(type, path, int64_t(width) * height);
+    bool usable = fitsCanvas(width, height) && longEnoughFor(type, path, int64_t(width) * height);
     FreeImage_Unload(header);
     return usable;
 }
 
 }  // namespace
+
+bool fitsCanvas(int64_t width, int64_t height) {
+    return width > 0 && height > 0 && width <= kLargestCanvasSide && height <= kLargestCanvasSide &&
+           width * height <= kLargestPicturePixels;
+}
 
 std::optional<Picture> readPicture(const std::string& path) {
     static std::once_flag initialised;
@@ -90,7 +90,7 @@ std::optional<Picture> readPicture(const std::string& path) {
     if (!headerSizeUsable(type, source)) return std::nullopt;
     FIBITMAP* loaded = source.load(type, 0);
     if (!loaded) return std::nullopt;
-    if (!usableSize(FreeImage_GetWidth(loaded), FreeImage_GetHeight(loaded))) {
+    if (!fitsCanvas(FreeImage_GetWidth(loaded), FreeImage_GetHeight(loaded))) {
         FreeImage_Unload(loaded);
         return std::nullopt;
     }

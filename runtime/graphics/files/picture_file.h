@@ -19,11 +19,14 @@ struct Picture {
 // Pictures with more pixels are refused: decoded they would take more than 256 MiB.
 constexpr int64_t kLargestPicturePixels = int64_t(1) << 26;
 
+// Whether a canvas may take a picture of this size: both sides 1 to kLargestCanvasSide and
+// at most kLargestPicturePixels pixels.
+bool fitsCanvas(int64_t width, int64_t height);
+
 // The file type comes from the contents, else from the text after the last "."; nullopt
-// when neither names a readable type, the load fails, or the picture is larger than any
-// canvas may be (a side over kLargestCanvasSide or more than kLargestPicturePixels), or a
-// BMP or TGA file is far too short for its size (over 2^20 pixels and 128 per byte). The
-// size is read from the header before any pixel is decoded, where the type allows it.
+// when neither names a readable type, the load fails, the picture does not fit a canvas
+// (fitsCanvas), or a BMP or TGA file is far too short for its size (over 2^20 pixels and
+// 128 per byte). The size is read from the header before any pixel is decoded, where the type allows it.
 std::optional<Picture> readPicture(const std::string& path);
 
 // In place, by the canvas flags: CV_ALPHA with CV_MASKED keys black out; CV_ALPHA alone on

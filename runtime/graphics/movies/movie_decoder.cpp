@@ -3,11 +3,14 @@
 #include "runtime/graphics/movies/movie_decoder.h"
 
 #include <algorithm>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
+
+#include "runtime/graphics/files/picture_file.h"
 
 namespace tarsk {
 namespace {
@@ -26,12 +29,29 @@ int64_t soundStartUs(AVFormatContext* format) {
     return stream->start_time == AV_NOPTS_VALUE ? 0 : microsOf(stream->start_time, stream->time_base);
 }
 
+// Whether every video stream the container declares fits a canvas (a stream without a
+// size yet passes; its decoder is held to the limit).
+bool declaredSizesFit(AVFormatContext* format) {
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVCodecParameters* p = format->streams[i]->codecpar;
+        if (p->codec_type == AVMEDIA_TYPE_VIDEO && (p->width || p->height) && !fitsCanvas(p->width, p->height))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::unique_ptr<MovieDecoder> MovieDecoder::open(const std::string& path) {
     std::unique_ptr<MovieDecoder> movie(new MovieDecoder);
     if (avformat_open_input(&movie->format_, path.c_str(), nullptr, nullptr) < 0) return nullptr;
-    if (avformat_find_stream_info(movie->format_, nullptr) < 0) return nullptr;
+    if (!declaredSizesFit(movie->format_)) return nullptr;
+    // Decoders, the probing ones too, refuse frames of more pixels than a picture may have.
+    std::vector<AVDictionary*> options(movie->format_->nb_streams, nullptr);
+    for (AVDictionary*& o : options) av_dict_set_int(&o, "max_pixels", kLargestPicturePixels, 0);
+    int found = avformat_find_stream_info(movie->format_, options.data());
+    for (AVDictionary*& o : options) av_dict_free(&o);
+    if (found < 0 || !declaredSizesFit(movie->format_)) return nullptr;
     const AVCodec* codec = nullptr;
     movie->stream_ = av_find_best_stream(movie->format_, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (movie->stream_ < 0 || !codec) return nullptr;
@@ -39,10 +59,11 @@ std::unique_ptr<MovieDecoder> MovieDecoder::open(const std::string& path) {
     movie->codec_ = avcodec_alloc_context3(codec);
     if (!movie->codec_ || avcodec_parameters_to_context(movie->codec_, stream->codecpar) < 0) return nullptr;
     movie->codec_->thread_count = 0;  // FFmpeg picks
+    movie->codec_->max_pixels = kLargestPicturePixels;
     if (avcodec_open2(movie->codec_, codec, nullptr) < 0) return nullptr;
     movie->width_ = movie->codec_->width;
     movie->height_ = movie->codec_->height;
-    if (movie->width_ <= 0 || movie->height_ <= 0) return nullptr;
+    if (!fitsCanvas(movie->width_, movie->height_)) return nullptr;
     AVRational rate = av_guess_frame_rate(movie->format_, stream, nullptr);
     if (rate.num > 0 && rate.den > 0) movie->frameRate_ = rate;
     movie->originUs_ = soundStartUs(movie->format_);

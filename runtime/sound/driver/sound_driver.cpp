@@ -11,8 +11,16 @@
 namespace tarsk {
 namespace {
 
-// Ten minutes of decoded sound at most in one sample.
+// One sample holds at most ten minutes and 256 MiB of decoded sound (ten minutes of
+// 48 kHz stereo fit; many channels or a high rate shorten it).
 constexpr int64_t kMostSampleSeconds = 600;
+constexpr int64_t kMostSampleBytes = int64_t(256) << 20;
+
+int64_t mostSampleFrames(const audio::Source& source) {
+    int64_t bySeconds = kMostSampleSeconds * source.rate();
+    if (source.channels() <= 0) return bySeconds;
+    return std::min(bySeconds, kMostSampleBytes / (int64_t(source.channels()) * int64_t(sizeof(float))));
+}
 
 // Names with these anywhere are music streams; any other name is a song.
 bool isStreamName(const std::string& lowered) {
@@ -64,7 +72,7 @@ SoundChannel* SoundDriver::channel(int32_t handle) const {
 Sound* SoundDriver::loadSound(const std::string& file, bool positional) {
     auto source = audio::openSourceFile(resolvePath(file));
     if (!source) return nullptr;
-    auto data = audio::decodeSample(*source, kMostSampleSeconds * source->rate());
+    auto data = audio::decodeSample(*source, mostSampleFrames(*source));
     if (!data) return nullptr;
     Sound* sound = arenaNew<Sound>();
     sound->driver = this;

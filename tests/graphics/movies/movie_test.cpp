@@ -1,7 +1,7 @@
 // The movie commands on videos made here by the ffmpeg tool (a test pattern with a frame
 // counter, with and without a tone): frames at their time on the virtual clock, stretching,
-// frames cut at the buffer's edges in each pixel layout, the end, damaged files, the sound
-// on the recorded offline mix, and mode changes.
+// frames cut at the buffer's edges in each pixel layout, the end, damaged files, frames too
+// large for a canvas, the sound on the recorded offline mix, and mode changes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -222,6 +222,39 @@ TEST(Movies, FilesWithoutVideoDoNotOpenAndModeChangesCloseMovies) {
         EXPECT_EQ(_fmovieplaying(m), 0);
         EXPECT_EQ(_fdrawmovie(m, 0, 0, -1, -1), 0);
     }), "");
+}
+
+// A one-frame, low-quality MJPEG movie of the given size; its path.
+std::string mjpegMovie(const std::string& size) {
+    std::string path = folder() + "/huge-" + size + ".avi";
+    ffmpeg("-f lavfi -i color=size=" + size + ":rate=25 -frames:v 1 -c:v mjpeg -q:v 31 -pix_fmt yuvj420p " + path);
+    return path;
+}
+
+// The same movie with its headers claiming 160 x 120 frames.
+std::string claimingSmallFrames(const std::string& movie) {
+    std::ifstream in(movie, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    auto put = [&](size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = char(value >> (8 * i));
+    };
+    size_t header = bytes.find("avih"), format = bytes.find("strf");
+    if (header == std::string::npos || format == std::string::npos || format + 16 > bytes.size()) {
+        ADD_FAILURE() << movie << " has no AVI headers";
+        return movie;
+    }
+    put(header + 8 + 32, 160), put(header + 8 + 36, 120);  // the main header's width and height
+    put(format + 8 + 4, 160), put(format + 8 + 8, 120);    // the bitmap header's
+    std::string path = movie + ".claiming-small.avi";
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+TEST(Movies, FramesLargerThanAnyCanvasDoNotOpen) {
+    // A side over 16384; over 2^26 pixels; and over 2^26 pixels under headers claiming less.
+    std::string wide = mjpegMovie("16400x16"), large = mjpegMovie("8200x8200");
+    for (const std::string& path : {wide, large, claimingSmallFrames(large)})
+        EXPECT_EQ(run([&] { EXPECT_EQ(_fopenmovie(S(path)), 0) << path; }), "");
 }
 
 TEST(Movies, TheSoundTrackReachesTheMixUntilClosed) {

@@ -19,7 +19,8 @@ struct SampleData {
 };
 
 // Decodes the whole of `source` (at most `maxFrames` frames); null when it
-// gives no frame or more than that.
+// gives no frame, claims or gives more than that, or memory runs out. The
+// buffer never holds more than maxFrames + 1 frames.
 std::shared_ptr<const SampleData> decodeSample(Source& source, int64_t maxFrames);
 
 class SampleChannel final : public Channel {
