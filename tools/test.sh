@@ -20,18 +20,23 @@ export TARSK_TEST_TIME_SCALE=${TARSK_TEST_TIME_SCALE:-4}
 # A skipped test (no GL context or X server) fails the run: a machine that cannot run the
 # renderer's pixel tests must not pass as green.
 log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+trap 'rm -f "$log" "$log.pass"' EXIT
 set +e
 ctest --test-dir build/test --output-on-failure -j"$(nproc)" "$@" 2>&1 | tee "$log"
 status=${PIPESTATUS[0]}
 # LeakSanitizer's own stop-the-world tracer now and then crashes while scanning a
 # program that exits with many threads ("Tracer caught signal 11"); such a run proves
-# nothing either way, so the failed tests run once more, and their second result counts.
-if [[ $status -ne 0 ]] && grep -q "LeakSanitizer has encountered a fatal error" "$log"; then
-  echo "test: LeakSanitizer's tracer crashed; the failed tests run once more" >&2
-  ctest --test-dir build/test --output-on-failure --rerun-failed 2>&1 | tee -a "$log"
+# nothing either way, so the failed tests run again (up to three times while the tracer
+# is what crashed), and the last result counts.
+pass_log=$log
+for rerun in 1 2 3; do
+  [[ $status -ne 0 ]] && grep -q "LeakSanitizer has encountered a fatal error" "$pass_log" || break
+  echo "test: LeakSanitizer's tracer crashed; the failed tests run again ($rerun)" >&2
+  pass_log=$log.pass
+  ctest --test-dir build/test --output-on-failure --rerun-failed 2>&1 | tee "$pass_log"
   status=${PIPESTATUS[0]}
-fi
+  cat "$pass_log" >> "$log"
+done
 set -e
 echo "test: the ten slowest tests:"
 grep -E 'Test +#[0-9]+: .* sec$' "$log" | sed -E 's/^.*Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec$/\2 s  \1/' |

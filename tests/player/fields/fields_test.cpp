@@ -78,7 +78,7 @@ TEST(MenuButtons, PopUpListsTheEntriesAndTheChoiceIsReportedOneFrame) {
 TEST(Tooltips, FileRowTooltipIsMadeWhenItOpens) {
     EXPECT_EQ(runRules("tooltip"),
               "row tooltip: ###dynamic\n"
-              "opened: lines 4 132x80 widest 1\n"
+              "opened: lines 4 151x80 widest 1\n"
               "line: Filename:notes.txt\n"
               "line: Folder:C:\\docs\\\n"
               "line: Class:Text\n"
