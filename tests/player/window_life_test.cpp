@@ -94,6 +94,19 @@ bool framed(const Screenshot& shot) {
     return std::abs(clock.left - kClockClose) <= 1 && std::abs(messages.left - kMessagesClose) <= 1;
 }
 
+// After a framed shot, shots a second apart until the close buttons stand still (the
+// camera's easing ends by sub-pixel steps), or timeoutMillis has passed; the last one.
+Screenshot awaitRest(Screenshot shot, int timeoutMillis) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMillis);
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        Screenshot next = takeScreenshot();
+        bool still = !next.empty() && framed(next) && closeButtons(next) == closeButtons(shot);
+        if (still || std::chrono::steady_clock::now() >= deadline) return next;
+        shot = next;
+    }
+}
+
 // Screenshots until one satisfies `ready` or timeoutMillis has passed; the last one taken.
 Screenshot awaitShot(const std::function<bool(const Screenshot&)>& ready, int timeoutMillis) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMillis);
@@ -154,7 +167,7 @@ TEST(PlayerWindows, CloseRestartTooltipsAndCloseButtons) {
 
     // The window manager's close runs the shut-down: both files are saved.
     startPlayer(rig);
-    Screenshot first = awaitShot(framed, 300000);
+    Screenshot first = awaitRest(awaitShot(framed, 300000), 60000);
     keepScreenshot(first, "window_life_first_run");
     ASSERT_TRUE(framed(first)) << rig.program().errorSoFar();
     std::filesystem::remove(saved + "kestrova.cfg");
