@@ -45,8 +45,9 @@ struct SourceArguments {
     Arguments rest;     // program arguments of run
 };
 
-// Options before the program file; "-o FILE" anywhere for compile and build.
-bool parseSourceArguments(const Arguments& args, bool takesOutput, SourceArguments& parsed) {
+// Options before the program file; "-o FILE" anywhere for compile and build, "--usage FILE"
+// for build.
+bool parseSourceArguments(const Arguments& args, bool takesOutput, SourceArguments& parsed, bool takesUsage = false) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (!parsed.input.empty() && !takesOutput) {
@@ -57,7 +58,7 @@ bool parseSourceArguments(const Arguments& args, bool takesOutput, SourceArgumen
             parsed.options.codegen.boundsChecks = false;
         } else if (a == "-o" && takesOutput && i + 1 < args.size()) {
             parsed.output = args[++i];
-        } else if (a == "--usage" && takesOutput && i + 1 < args.size()) {
+        } else if (a == "--usage" && takesUsage && i + 1 < args.size()) {
             parsed.usage = args[++i];
         } else if (parsed.input.empty() && !a.empty() && a[0] != '-') {
             parsed.input = a;
@@ -126,7 +127,7 @@ int runSourceOrImage(const Arguments& args) {
 int buildSourceOrImage(const Arguments& args) {
     if (!firstFileIsSource(args)) return buildCommand(args);
     SourceArguments parsed;
-    if (!parseSourceArguments(args, true, parsed))
+    if (!parseSourceArguments(args, true, parsed, true))
         return fail("usage: tarsk build [--no-bounds-checks] PROGRAM.tb -o EXECUTABLE [--usage TEXT]");
     std::vector<uint8_t> image;
     if (!compileSource(parsed, image)) return 1;

@@ -7,8 +7,13 @@
 
 namespace tarsk::win32 {
 
-// The mount point (UTF-8) of a root such as "C:\", "d:" or "E:/"; nothing for a letter
-// with no drive or a text that is no drive root.
-std::optional<std::string> driveMountPoint(const std::string& root);
+struct Drive {
+    std::string folder;      // the mount point (UTF-8)
+    std::string fileSystem;  // its type, "" when it is not listed
+};
+
+// The drive of a root such as "C:\", "d:" or "E:/"; nothing for a letter with no drive
+// or a text that is no drive root.
+std::optional<Drive> driveOf(const std::string& root);
 
 }  // namespace tarsk::win32

@@ -1,5 +1,4 @@
 // kernel32 stand-in: volume information of a drive root (see drives.h).
-#include <mntent.h>
 #include <sys/statvfs.h>
 
 #include <cstring>
@@ -12,17 +11,6 @@
 namespace {
 
 constexpr int32_t kCaseSensitive = 0x1, kCasePreserved = 0x2, kUnicodeOnDisk = 0x4, kReadOnly = 0x80000;
-
-// The file-system type of the mount at `folder` ("" when it is not listed).
-std::string fileSystemOf(const std::string& folder) {
-    std::string type;
-    if (FILE* table = setmntent("/proc/self/mounts", "r")) {
-        while (mntent* entry = getmntent(table))
-            if (folder == entry->mnt_dir) type = entry->mnt_type;  // the last mount there is the one seen
-        endmntent(table);
-    }
-    return type;
-}
 
 // The volume's name: a mount point's last component ("" for the root).
 std::string volumeName(const std::string& folder) {
@@ -49,13 +37,13 @@ WIN32_EXPORT int32_t GetVolumeInformationA(const char* root, int32_t nameBank, i
                                            int32_t lengthBank, int32_t flagsBank, int32_t systemBank,
                                            int32_t systemSize) {
     if (!root) return 0;
-    std::optional<std::string> folder = tarsk::win32::driveMountPoint(root);
+    std::optional<tarsk::win32::Drive> drive = tarsk::win32::driveOf(root);
     struct statvfs status;
-    if (!folder || statvfs(folder->c_str(), &status) != 0) return 0;
+    if (!drive || statvfs(drive->folder.c_str(), &status) != 0) return 0;
     int32_t flags = kCaseSensitive | kCasePreserved | kUnicodeOnDisk;
     if (status.f_flag & ST_RDONLY) flags |= kReadOnly;
-    std::string name = tarsk::libs::utf8ToLatin1(volumeName(*folder));
-    std::string system = fileSystemOf(*folder);
+    std::string name = tarsk::libs::utf8ToLatin1(volumeName(drive->folder));
+    const std::string& system = drive->fileSystem;
     bool written = textOut(nameBank, nameSize, name) && intOut(serialBank, int32_t(uint32_t(status.f_fsid))) &&
                    intOut(lengthBank, int32_t(status.f_namemax)) && intOut(flagsBank, flags) &&
                    textOut(systemBank, systemSize, system);
