@@ -10,7 +10,11 @@ bash tools/install-deps.sh
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-12G}
 cmake -S . -B build/test -G Ninja -DTARSK_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/test -j"$(nproc)"
-export ASAN_OPTIONS="handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:allow_user_segv_handler=1:detect_leaks=1"
+# intercept_tls_get_addr=0: the sanitizer's record of dynamic TLS blocks goes stale when the
+# GL driver's libraries are loaded and unloaded (a main-thread entry such as 0x1c57 with a
+# size of terabytes), and the exit-time leak scan then crashes in its tracer ("Tracer caught
+# signal 11"). Static TLS, stacks and the heap are still scanned.
+export ASAN_OPTIONS="handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:allow_user_segv_handler=1:detect_leaks=1:intercept_tls_get_addr=0"
 # Leaks are reported except those inside the system's GL stack (tools/lsan.supp).
 export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -24,10 +28,9 @@ trap 'rm -f "$log" "$log.pass"' EXIT
 set +e
 ctest --test-dir build/test --output-on-failure -j"$(nproc)" "$@" 2>&1 | tee "$log"
 status=${PIPESTATUS[0]}
-# LeakSanitizer's own stop-the-world tracer now and then crashes while scanning a
-# program that exits with many threads ("Tracer caught signal 11"); such a run proves
-# nothing either way, so the failed tests run again (up to three times while the tracer
-# is what crashed), and the last result counts.
+# Should LeakSanitizer itself still fail (a fatal error of the sanitizer, not a leak), the
+# run proves nothing either way: the failed tests run again (up to three times while the
+# sanitizer is what failed), and the last result counts.
 pass_log=$log
 for rerun in 1 2 3; do
   [[ $status -ne 0 ]] && grep -q "LeakSanitizer has encountered a fatal error" "$pass_log" || break

@@ -26,6 +26,10 @@ constexpr int kFirstDisplay = 40, kLastDisplay = 98;
 
 Display* connectionOf(void* connection) { return static_cast<Display*>(connection); }
 
+// The program's windows come and go while the rig looks at them: a window destroyed
+// between listing and reading its property is skipped, not a fatal X error.
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
+
 bool exists(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0;
@@ -215,9 +219,10 @@ void PlayerRig::closeWindowsOf(int pid) {
     Atom protocols = XInternAtom(connection, "WM_PROTOCOLS", False);
     Atom deleteWindow = XInternAtom(connection, "WM_DELETE_WINDOW", False);
     if (pidAtom == None) return;
+    XErrorHandler previous = XSetErrorHandler(ignoreXError);
     Window root = DefaultRootWindow(connection), parent, *children = nullptr;
     unsigned count = 0;
-    if (!XQueryTree(connection, root, &root, &parent, &children, &count)) return;
+    if (!XQueryTree(connection, root, &root, &parent, &children, &count)) count = 0;
     for (unsigned i = 0; i < count; ++i) {
         Atom type;
         int format;
@@ -239,6 +244,7 @@ void PlayerRig::closeWindowsOf(int pid) {
     }
     if (children) XFree(children);
     XSync(connection, False);
+    XSetErrorHandler(previous);
 }
 
 ProcessResult PlayerRig::stop(int timeoutMillis) {
