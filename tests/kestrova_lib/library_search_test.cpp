@@ -86,9 +86,10 @@ TEST_F(LibrarySearch, EveryWordMustMatchAfterNormalisation) {
     for (const Case& c : cases) EXPECT_EQ(search(c.text, c.mask), c.found) << '"' << c.text << "\" mask " << c.mask;
 }
 
-TEST_F(LibrarySearch, TablesHoldLowerCasedCopiesBySlot) {
+TEST_F(LibrarySearch, TablesHoldNormalisedCopiesBySlot) {
     LowBank* names = nameTable.get();
-    EXPECT_EQ(textIn(*names, names->intAt(4 * 3)), "rock and roll.txt");
+    EXPECT_EQ(textIn(*names, names->intAt(4 * 1)), "rocknroll starmp3");
+    EXPECT_EQ(textIn(*names, names->intAt(4 * 2)), "rocknrollogg");  // each text keeps its start
     EXPECT_EQ(textIn(*pathTable, pathTable->intAt(4 * 2)), "c:\\music\\pop\\");
     EXPECT_EQ(tagTables[0]->intAt(4), tagTables[0]->intAt(8));  // a shared artist stays shared
     EXPECT_EQ(folderOf->intAt(4 * 3), 2);  // file 4's folder

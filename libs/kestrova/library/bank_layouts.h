@@ -25,6 +25,13 @@ inline uint8_t foldLatin1(uint8_t c) {
     return upper ? uint8_t(c + 32) : c;
 }
 
+inline bool equalIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (foldLatin1(uint8_t(a[i])) != foldLatin1(uint8_t(b[i]))) return false;
+    return true;
+}
+
 // The zero-terminated text at `offset`, or nothing when the offset is outside the bank
 // or no zero ends the text inside it.
 std::optional<std::string_view> textAt(const BankView& bank, int64_t offset);

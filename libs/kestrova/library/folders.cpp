@@ -11,13 +11,6 @@ using namespace kestrova::library;
 
 namespace {
 
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (foldLatin1(uint8_t(a[i])) != foldLatin1(uint8_t(b[i]))) return false;
-    return true;
-}
-
 int16_t readShort(const BankView& bank, uint32_t offset) {
     int16_t value;
     std::memcpy(&value, bank.data() + offset, 2);

@@ -42,14 +42,12 @@ KV_EXPORT int32_t Search_FirstPass(int32_t bank, int32_t table, const char* text
     std::vector<std::string> words = searchWords(text ? text : "");
     uint32_t all = allWords(words.size());
     std::vector<int32_t> candidates = readInts(ids);
-    std::string normal;
     int32_t complete = 0;
     for (size_t i = 0; i < candidates.size(); ++i) {
         uint32_t found = 0;
         for (const TextTable& source : *tables) {
             if (found == all) break;
-            normalForm(source.text(candidates[i]), normal);
-            found |= wordsFound(words, normal);
+            found |= wordsFound(words, source.text(candidates[i]));
         }
         masks.writeInt(uint32_t(i) * 4, int32_t(found));
         if (found == all) ++complete;
@@ -71,15 +69,11 @@ KV_EXPORT int32_t Search_SecondPass_Dir(int32_t bank, int32_t table, const char*
     std::vector<std::string> words = searchWords(text ? text : "");
     uint32_t all = allWords(words.size());
     std::vector<int32_t> candidates = readInts(ids);
-    std::string normal;
     uint32_t kept = 0;
     for (size_t i = 0; i < candidates.size(); ++i) {
         uint32_t found = uint32_t(masks.readInt(uint32_t(i) * 4));
         int64_t slot = int64_t(candidates[i]) - 1;
-        if (found != all && folderOf.holds(slot * 4, 4)) {
-            normalForm(paths.text(folderOf.readInt(uint32_t(slot) * 4)), normal);
-            found |= wordsFound(words, normal);
-        }
+        if (found != all && folderOf.holds(slot * 4, 4)) found |= wordsFound(words, paths.text(folderOf.readInt(uint32_t(slot) * 4)));
         if (found == all) masks.writeInt(4 * kept++, candidates[i]);
     }
     return int32_t(kept);

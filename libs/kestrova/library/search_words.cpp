@@ -6,15 +6,33 @@
 
 namespace kestrova::library {
 
-void normalForm(std::string_view text, std::string& out) {
-    out.clear();
+namespace {
+
+bool dropped(uint8_t c) { return c == '\'' || c == '-' || c == '.'; }
+
+std::string normalForm(std::string_view text) {
+    std::string out;
     for (char c : text)
-        if (c != '\'' && c != '-' && c != '.') out.push_back(char(foldLatin1(uint8_t(c))));
+        if (!dropped(uint8_t(c))) out.push_back(char(foldLatin1(uint8_t(c))));
+    return out;
+}
+
+}  // namespace
+
+void normaliseTexts(uint8_t* area, size_t size) {
+    size_t write = 0;
+    for (size_t read = 0; read < size; ++read) {
+        uint8_t c = area[read];
+        if (c == 0) {
+            while (write <= read) area[write++] = 0;
+        } else if (!dropped(c)) {
+            area[write++] = foldLatin1(c);
+        }
+    }
 }
 
 std::vector<std::string> searchWords(std::string_view text) {
-    std::string normal;
-    normalForm(text, normal);
+    std::string normal = normalForm(text);
     std::vector<std::string> words;
     size_t at = 0;
     while (at < normal.size() && words.size() < kMaxSearchWords) {

@@ -16,10 +16,11 @@ constexpr size_t kMaxSearchWords = 32;
 // 33), duplicates dropped, at most kMaxSearchWords.
 std::vector<std::string> searchWords(std::string_view text);
 
-// Writes the normal form of `text` to `out` (replacing its contents).
-void normalForm(std::string_view text, std::string& out);
+// Puts each zero-terminated text of an area in normal form where it stands: a text that
+// shrinks is padded with zeros, so every text keeps its start offset.
+void normaliseTexts(uint8_t* area, size_t size);
 
-// The mask of the words (bit i for words[i]) that occur in the normal form `text`.
+// The mask of the words (bit i for words[i]) that occur in `text`, already in normal form.
 uint32_t wordsFound(const std::vector<std::string>& words, std::string_view text);
 
 inline uint32_t allWords(size_t count) { return count >= 32 ? 0xFFFFFFFFu : (1u << count) - 1; }

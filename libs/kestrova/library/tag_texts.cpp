@@ -34,18 +34,23 @@ std::optional<std::vector<int32_t>> indexedOffsets(const BankView& texts, const 
 
 // The offset in `bank` (a tag's texts) of the first text, among those the records of
 // `table` (the tag's {file id, text offset} index) point at, that equals `text` ignoring
-// case; -1 when none does or a record points outside the texts.
+// case; -1 when none does, a record points outside the texts or the texts do not end with
+// a zero. Runs once per tagged file added, so it stops at the first differing character.
 KV_EXPORT int32_t KV_MatchText(int32_t bank, int32_t table, const char* text) {
     BankView texts(bank), index(table);
-    auto offsets = indexedOffsets(texts, index);
-    if (!offsets || !text) return -1;
-    std::string wanted = folded(text);
+    if (!texts.valid() || !index.valid() || !text) return -1;
+    uint32_t records = recordCount(index, kPairRecord);
+    if (records && (texts.size() == 0 || texts.data()[texts.size() - 1] != 0)) return -1;
+    const uint8_t* wanted = reinterpret_cast<const uint8_t*>(text);
     int32_t last = -1;
-    for (int32_t offset : *offsets) {
+    for (uint32_t record = 0; record < records; ++record) {
+        int32_t offset = index.readInt(record * kPairRecord + 4);
         if (offset == last) continue;
+        if (offset < 0 || uint32_t(offset) >= texts.size()) return -1;
         last = offset;
-        auto candidate = textAt(texts, offset);
-        if (candidate->size() == wanted.size() && folded(*candidate) == wanted) return offset;
+        const uint8_t *a = texts.data() + offset, *b = wanted;
+        while (*a && foldLatin1(*a) == foldLatin1(*b)) ++a, ++b;
+        if (*a == 0 && *b == 0) return offset;
     }
     return -1;
 }

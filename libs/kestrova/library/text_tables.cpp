@@ -1,7 +1,9 @@
 // Text tables for the search: the program copies a texts bank (file names, tag texts or
-// folder paths) into the table's text area; these functions lower-case that copy and point
-// each slot (a file or folder id) at its text. And the file-to-folder table.
+// folder paths) into the table's text area; these functions put that copy in the search's
+// normal form and point each slot (a file or folder id) at its text. And the file-to-folder
+// table.
 #include "library/bank_layouts.h"
+#include "library/search_words.h"
 
 using namespace kestrova;
 using namespace kestrova::library;
@@ -17,7 +19,7 @@ int32_t fillTable(int32_t records, int32_t table, uint32_t recordSize, uint32_t 
     if (!source.valid() || !target.valid()) return -1;
     const BankView& bank = target.bank();
     uint32_t area = target.areaStart();
-    for (uint32_t at = area; at < bank.size(); ++at) bank.data()[at] = foldLatin1(bank.data()[at]);
+    normaliseTexts(bank.data() + area, bank.size() - area);
     for (uint32_t slot = 1; slot <= target.slots(); ++slot) bank.writeInt(slot * 4, 0);
     int32_t filled = 0;
     for (uint32_t record = 0; record < recordCount(source, recordSize); ++record) {
