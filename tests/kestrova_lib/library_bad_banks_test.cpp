@@ -99,7 +99,7 @@ TEST(LibraryBadBanks, EveryFunctionGivesItsFailureResult) {
         {"first folder table, no table", [&] { return Make_First_Dir_Table(records.handle(), wild); }, -1},
         {"find dir, index past the paths", [&] { return FindDir(indexPast.handle(), paths.handle()); }, 0},
         {"dir match, unterminated path", [&] { return DirMatch(pathUnended.handle(), "c:\\b\\"); }, 0},
-        {"compare date, record past the bank", [&] { return Compare_Modified_Date(paths.handle(), 8, "2000 1 1 0 0 0"); }, -1},
+        {"compare date, time past the bank", [&] { return Compare_Modified_Date(paths.handle(), 20, "2000 1 1 0 0 0"); }, -1},
         {"filter, count past the result", [&] { return FilterFiltypes(records.handle(), 3, 63, ids.handle()); }, -1},
         {"filter, negative count", [&] { return FilterFiltypes(records.handle(), -1, 63, ids.handle()); }, -1},
         {"filter, no records", [&] { return FilterFiltypes(0, 2, 63, ids.handle()); }, -1},

@@ -46,21 +46,22 @@ TEST(LibraryFolders, CompareModifiedDateTellsAChangedTime) {
     // year, month, day of week, day, hour, minute, second, milliseconds
     Folders f = foldersOf({{1, 2, "c:\\a\\", {2026, 12, 0, 13, 21, 40, 5, 250}}, {2, 2, "c:\\b\\", {1999, 1, 5, 1, 0, 0, 0, 0}}});
     auto paths = bankOf(f.paths);
-    int32_t second = int32_t(24 + 6);  // the second record follows the first ("c:\a\" and its zero)
+    // Times at record + 8; the second record follows the first ("c:\a\" and its zero).
+    int32_t first = 8, second = 24 + 6 + 8;
     struct Case {
         int32_t offset;
         const char* time;
         int32_t result;
     } cases[] = {
-        {0, "2026-12-13 21:40:05", 0},
-        {0, "13/12/2026", -1},  // too few numbers
-        {0, "2026-12-13 21:40:05.250", 0},
-        {0, "2026-12-13 21:40:05.251", 1},
-        {0, "2026-12-13 21:40:06", 1},
-        {0, "2026-11-13 21:40:05", 1},
+        {first, "2026-12-13 21:40:05", 0},
+        {first, "13/12/2026", -1},  // too few numbers
+        {first, "2026-12-13 21:40:05.250", 0},
+        {first, "2026-12-13 21:40:05.251", 1},
+        {first, "2026-12-13 21:40:06", 1},
+        {first, "2026-11-13 21:40:05", 1},
         {second, "1999-01-01 00:00:00", 0},
         {second, "1999-01-01 00:00:01", 1},
-        {int32_t(f.paths.size()) - 10, "1999-01-01 00:00:00", -1},
+        {int32_t(f.paths.size()) - 15, "1999-01-01 00:00:00", -1},
         {-4, "1999-01-01 00:00:00", -1},
     };
     for (const Case& c : cases) EXPECT_EQ(Compare_Modified_Date(paths->handle(), c.offset, c.time), c.result) << c.offset << ' ' << c.time;

@@ -15,7 +15,7 @@ namespace kestrova::library {
 // File records: 24 bytes {size low, size high, kind byte, 3 zero, id, name offset, folder id}.
 constexpr uint32_t kFileRecord = 24, kFileKind = 8, kFileId = 12, kFileName = 16, kFileFolder = 20;
 // Folder records in the paths bank: {id, state byte, 3 zero, 8 int16 time, path, 0}.
-constexpr uint32_t kFolderState = 4, kFolderTime = 8, kFolderPath = 24;
+constexpr uint32_t kFolderState = 4, kFolderPath = 24;
 // Tag indexes and the folder index: 8 bytes {id, offset}.
 constexpr uint32_t kPairRecord = 8;
 

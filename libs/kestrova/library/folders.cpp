@@ -11,6 +11,8 @@ using namespace kestrova::library;
 
 namespace {
 
+constexpr uint32_t kTimeBytes = 16;
+
 int16_t readShort(const BankView& bank, uint32_t offset) {
     int16_t value;
     std::memcpy(&value, bank.data() + offset, 2);
@@ -49,15 +51,15 @@ KV_EXPORT int32_t DirMatch(int32_t bank, const char* text) {
     return 0;
 }
 
-// Compares the last-write time stored in the folder record at `offset` of the paths bank
-// (int16 year, month, day of week, day, hour, minute, second, milliseconds) with `time`,
-// a text of numbers in the order year, month, day, hour, minute, second and optionally
-// milliseconds, separated by anything not a digit ("2026-12-13 21:40:05"). 0 when they
-// agree (milliseconds only when the text gives them), 1 when they differ, -1 for a record
-// outside the bank or a text with fewer than six numbers.
+// Compares the last-write time stored at `offset` of the paths bank (eight int16: year,
+// month, day of week, day, hour, minute, second, milliseconds; a folder record's time is at
+// its offset + 8) with `time`, a text of numbers in the order year, month, day, hour,
+// minute, second and optionally milliseconds, separated by anything not a digit
+// ("2026-12-13 21:40:05"). 0 when they agree (milliseconds only when the text gives them),
+// 1 when they differ, -1 for a time outside the bank or a text with fewer than six numbers.
 KV_EXPORT int32_t Compare_Modified_Date(int32_t bank, int32_t offset, const char* time) {
     BankView folders(bank);
-    if (!folders.holds(offset, kFolderPath) || !time) return -1;
+    if (!folders.holds(offset, kTimeBytes) || !time) return -1;
     std::vector<long> numbers;
     for (const char* at = time; *at;) {
         if (!std::isdigit(uint8_t(*at))) {
@@ -73,6 +75,6 @@ KV_EXPORT int32_t Compare_Modified_Date(int32_t bank, int32_t offset, const char
     constexpr uint32_t fields[] = {0, 1, 3, 4, 5, 6, 7};
     uint32_t compared = numbers.size() >= 7 ? 7 : 6;
     for (uint32_t i = 0; i < compared; ++i)
-        if (readShort(folders, uint32_t(offset) + kFolderTime + fields[i] * 2) != numbers[i]) return 1;
+        if (readShort(folders, uint32_t(offset) + fields[i] * 2) != numbers[i]) return 1;
     return 0;
 }
