@@ -127,7 +127,7 @@ TEST(LibraryBadBanks, EveryFunctionGivesItsFailureResult) {
     for (const Case& c : cases) EXPECT_EQ(c.call(), c.failure) << c.what;
 }
 
-TEST(LibraryBadBanks, AFailedCompactionChangesNothing) {
+TEST(LibraryBadBanks, AFailedCompactionOrListingChangesNothing) {
     Tag tag = tagOf({{1, "kept"}, {2, "also"}});
     Bytes index = tag.index;
     putInt(index, 3);
@@ -136,6 +136,11 @@ TEST(LibraryBadBanks, AFailedCompactionChangesNothing) {
     EXPECT_EQ(Del_TagTexts(indexBank->handle(), texts->handle()), -1);
     EXPECT_EQ(Bytes(texts->bytes(), texts->bytes() + texts->size()), tag.texts);
     EXPECT_EQ(Bytes(indexBank->bytes(), indexBank->bytes() + indexBank->size()), index);
+
+    Files files = filesOf({{1, "a", 2, 1}, {2, "b", 2, 1}});
+    auto records = bankOf(files.records), ids = bankOf(ints({-7}));
+    EXPECT_EQ(Del_FindFiles(records->handle(), 1, ids->handle()), -1);  // two ids, room for one
+    EXPECT_EQ(ids->intAt(0), -7);
 }
 
 }  // namespace

@@ -78,13 +78,12 @@ int32_t compactTexts(int32_t recordsBank, uint32_t size, uint32_t offsetAt, int3
 KV_EXPORT int32_t Del_FindFiles(int32_t records, int32_t folder, int32_t ids) {
     BankView files(records), out(ids);
     if (!files.valid() || !out.valid()) return -1;
-    uint32_t found = 0;
-    for (uint32_t record = 0; record < recordCount(files, kFileRecord); ++record) {
-        if (files.readInt(record * kFileRecord + kFileFolder) != folder) continue;
-        if (!out.holds(int64_t(found) * 4, 4)) return -1;
-        out.writeInt(4 * found++, files.readInt(record * kFileRecord + kFileId));
-    }
-    return int32_t(found);
+    std::vector<int32_t> found;
+    for (uint32_t record = 0; record < recordCount(files, kFileRecord); ++record)
+        if (files.readInt(record * kFileRecord + kFileFolder) == folder) found.push_back(files.readInt(record * kFileRecord + kFileId));
+    if (!out.holds(0, int64_t(found.size()) * 4)) return -1;
+    for (uint32_t i = 0; i < found.size(); ++i) out.writeInt(i * 4, found[i]);
+    return int32_t(found.size());
 }
 
 // Drops the file records of the ids (a whole bank of int32); the records bank's new size.
