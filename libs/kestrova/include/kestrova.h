@@ -49,6 +49,40 @@ int32_t Is_AlphaNumeric(int32_t character);
 int32_t GetFileEntry(int32_t records, int32_t id);
 int32_t GetOffset(void);
 
+// Library banks (library/: sorting.cpp, text_tables.cpp, folders.cpp, filtering.cpp,
+// search.cpp, tag_texts.cpp, deletion.cpp, text_scan.cpp)
+int32_t Sorter_Store_Lengths(int32_t bank, int32_t count);
+int32_t Sorter(int32_t bank, int32_t count, int32_t position);
+int32_t KV_SortList(int32_t bank, int32_t count);
+int32_t ReverseBank(int32_t bank, int32_t count);
+int32_t Sorter_Make_Offset_Table(int32_t records, int32_t table);
+int32_t Sorter_Make_Offset_Table_Mp3(int32_t index, int32_t table);
+int32_t Sorter_Make_Offset_Table_Dirs(int32_t index, int32_t table);
+int32_t Make_First_Dir_Table(int32_t records, int32_t table);
+int32_t FindDir(int32_t index, int32_t paths);
+int32_t DirMatch(int32_t bank, const char* text);
+int32_t Compare_Modified_Date(int32_t bank, int32_t offset, const char* time);
+int32_t FilterFiltypes(int32_t bank, int32_t count, int32_t mask, int32_t result);
+int32_t CopyFileListEntries(int32_t source, int32_t target);
+int32_t CopyValidListTypeEntriesFromList(int32_t source, int32_t target, int32_t records);
+int32_t CopyValidListTypeEntriesFromList_NoVideo(int32_t source, int32_t target, int32_t records);
+int32_t Search_FirstPass(int32_t bank, int32_t table, const char* text, int32_t result);
+int32_t Search_SecondPass_Dir(int32_t bank, int32_t table, const char* text, int32_t result);
+int32_t KV_MatchText(int32_t bank, int32_t table, const char* text);
+int32_t KV_MatchText_MakeCount(int32_t bank, int32_t table, int32_t result);
+int32_t KV_FindTexts(int32_t bank, int32_t table, int32_t result);
+int32_t Del_FindFiles(int32_t records, int32_t folder, int32_t ids);
+int32_t Del_FileRecords(int32_t records, int32_t ids);
+int32_t Del_Ids(int32_t bank, int32_t ids);
+int32_t Del_TagRecords(int32_t bank, int32_t ids);
+int32_t Del_FileNames(int32_t records, int32_t names);
+int32_t Del_TagTexts(int32_t index, int32_t texts);
+int32_t Del_RecountStyles(int32_t yearstyle, int32_t counts);
+const char* KV_CleanString(const char* text);
+int32_t AsciiOnly(int32_t source, int32_t target);
+int32_t FindD(int32_t bank, int32_t position);
+int32_t Comms_Search3(int32_t bank, const char* text, int32_t start);
+
 // Mesh register (mesh_register.cpp)
 int32_t KV_Register_FindZero(int32_t bank);
 int32_t KV_Register_FindMesh(int32_t bank, int32_t entity);
