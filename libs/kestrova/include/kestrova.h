@@ -63,8 +63,8 @@ int32_t TexFilter1(int32_t device);
 int32_t TexFilter2(void);
 
 // Audio over the audio library (audio/): streams (streams.cpp), positions
-// (positions.cpp), CD tracks (cd_tracks.cpp) and push streams (push_streams.cpp).
-// Handles are the audio library's; a failure
+// (positions.cpp), CD tracks (cd_tracks.cpp), push streams (push_streams.cpp) and the
+// microphone (microphone.cpp, mic_hub.cpp). Handles are the audio library's; a failure
 // gives 0 (positions: -1).
 int32_t KVBASS_StreamCreateFile(int32_t memory, const char* path, int32_t offset, int32_t length, int32_t flags);
 int32_t KVBASS_MidiStreamCreateFile(int32_t memory, const char* path, int32_t offset, int32_t length, int32_t flags);
@@ -81,6 +81,14 @@ int32_t KVBASS_IsCdReady(int32_t drive);
 int32_t KVBASS_PushStreamCreate(int32_t frequency, int32_t channels, int32_t flags);
 int32_t KVBASS_StreamFlush(int32_t channel);
 int32_t KVBASS_AddBufferToQueue(int32_t bank, int32_t length);
+int32_t KVBASS_SetCallbackBank(int32_t bank);
+int32_t KVBASS_RecordStart(int32_t frequency, int32_t channels, int32_t flags);
+int32_t KVBASS_StreamCreate(int32_t frequency, int32_t channels, int32_t flags);
+int32_t KV_Mic_Thread_Init(int32_t bank);
+int32_t KV_Mic_End_Thread(void);
+int32_t KVBASS_GrabMicSample(int32_t bank);
+int32_t KVBASS_ResetMicTCPBuffer(void);
+int32_t KVBASS_FreeMicSamples(void);
 
 // Downloads (downloads/download_slots.cpp, downloads/version_request.cpp)
 int32_t LoadVersion(int32_t bank, const char* url);
