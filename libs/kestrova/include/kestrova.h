@@ -62,6 +62,9 @@ int32_t fonttex(int32_t buffer, int32_t bank, int32_t offset);
 int32_t TexFilter1(int32_t device);
 int32_t TexFilter2(void);
 
+// Webcam frames (webcam_frame.cpp)
+int32_t CopyWebcam(int32_t pixels, int32_t buffer, int32_t width, int32_t height);
+
 // Audio over the audio library (audio/): streams (streams.cpp), positions
 // (positions.cpp), CD tracks (cd_tracks.cpp), push streams (push_streams.cpp) and the
 // microphone (microphone.cpp, mic_hub.cpp). Handles are the audio library's; a failure
