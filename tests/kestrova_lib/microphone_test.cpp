@@ -1,7 +1,8 @@
 // The microphone functions: recording from a stand-in device that SDL's disk driver
-// feeds from a file, the microphone thread, the monitor stream and the samples for friends.
+// feeds from a file, the samples for friends, the microphone thread and the monitor stream.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -76,12 +77,9 @@ TEST_F(Microphone, RecordedSoundReachesTheMonitorStreamAndFriends) {
     ASSERT_NE(KVBASS_RecordStart(44100, 1, 0x600000), 0) << BASS_ErrorGetCode();
     int32_t monitor = KVBASS_StreamCreate(44100, 1, 0x200000);  // 16-bit mono, decoding
     ASSERT_NE(monitor, 0);
-    EXPECT_EQ(KV_Mic_Thread_Init(0), 0);
-    ASSERT_EQ(KV_Mic_Thread_Init(recording.handle()), 1);
-    EXPECT_EQ(KV_Mic_Thread_Init(recording.handle()), 0);
 
-    // Grabbed samples start after the record header and type, and none is lost
-    // between one grab and the next.
+    // Samples for friends flow from the start; they begin after the record header and
+    // type, and none is lost between one grab and the next.
     std::memset(forFriends.bytes(), 0xEE, 5);
     std::vector<int16_t> grabbed;
     EXPECT_TRUE(waitFor("8000 samples for friends", [&] {
@@ -94,8 +92,14 @@ TEST_F(Microphone, RecordedSoundReachesTheMonitorStreamAndFriends) {
     EXPECT_EQ(forFriends.intAt(0), int32_t(0xEEEEEEEE));
     EXPECT_EQ(forFriends.bytes()[4], 0xEE);
 
-    // The monitor stream never ends: silence until sound arrives, then the ramp.
-    std::vector<int16_t> heard;
+    // The monitor stream is silent until the microphone thread runs, and never ends.
+    std::vector<int16_t> heard(2048, 1);
+    ASSERT_EQ(BASS_ChannelGetData(DWORD(monitor), heard.data(), 4096), 4096u);
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), 0), 2048);
+    EXPECT_EQ(KV_Mic_Thread_Init(0), 0);
+    ASSERT_EQ(KV_Mic_Thread_Init(recording.handle()), 1);
+    EXPECT_EQ(KV_Mic_Thread_Init(recording.handle()), 0);
+    heard.clear();
     EXPECT_TRUE(waitFor("the ramp on the monitor stream", [&] {
         std::vector<int16_t> block(2048);
         EXPECT_EQ(BASS_ChannelGetData(DWORD(monitor), block.data(), 4096), 4096u);
@@ -111,6 +115,7 @@ TEST_F(Microphone, RecordedSoundReachesTheMonitorStreamAndFriends) {
 
     ASSERT_EQ(KV_Mic_End_Thread(), 1);
     EXPECT_EQ(KV_Mic_End_Thread(), 0);
+    ASSERT_TRUE(BASS_RecordFree());
     ASSERT_EQ(KVBASS_ResetMicTCPBuffer(), 1);
     EXPECT_EQ(KVBASS_GrabMicSample(forFriends.handle()), 0);
     LowBank tooSmall(6);

@@ -7,12 +7,11 @@
 
 namespace kestrova {
 
+// Lives as long as the process: a recording device may still deliver while it ends.
 MicHub& MicHub::instance() {
-    static MicHub hub;
-    return hub;
+    static auto* hub = new MicHub;
+    return *hub;
 }
-
-MicHub::~MicHub() { endThread(); }
 
 template <typename Queue>
 void MicHub::bound(Queue& queue) const {
@@ -42,9 +41,12 @@ void MicHub::received(const void* data, size_t bytes) {
         for (int c = 0; c < recordChannels_; ++c)
             sum += readSample(raw, frame * size_t(recordChannels_) + size_t(c), recordBytes_);
         float sample = sum / float(recordChannels_);
-        incoming_.push_back(std::isfinite(sample) ? sample : 0.0f);
+        if (!std::isfinite(sample)) sample = 0.0f;
+        incoming_.push_back(sample);
+        friends_.push_back(int16_t(std::lround(std::clamp(sample, -1.0f, 32767.0f / 32768.0f) * 32768.0f)));
     }
     bound(incoming_);
+    bound(friends_);
     arrived_.notify_one();
 }
 
@@ -76,13 +78,9 @@ void MicHub::run() {
     for (;;) {
         arrived_.wait(hold, [this] { return stopping_ || !incoming_.empty(); });
         if (stopping_) return;
-        for (float sample : incoming_) {
-            monitor_.push_back(sample);
-            friends_.push_back(int16_t(std::lround(std::clamp(sample, -1.0f, 32767.0f / 32768.0f) * 32768.0f)));
-        }
+        monitor_.insert(monitor_.end(), incoming_.begin(), incoming_.end());
         incoming_.clear();
         bound(monitor_);
-        bound(friends_);
     }
 }
 

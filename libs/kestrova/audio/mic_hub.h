@@ -1,8 +1,8 @@
 // Recorded microphone sound on its way from the recording callback to its two users:
-// the monitor stream the program listens to, and the samples it sends to friends.
-// The recording callback only queues what arrives; the microphone thread, while it
-// runs, hands it on to both. Sound is kept as mono -1..1 samples; every queue keeps at
-// most `capacity` samples, dropping the oldest.
+// the samples the program sends to friends, queued by the callback, and the monitor
+// stream the program listens to, which the microphone thread feeds while it runs.
+// Sound is kept as mono samples; every queue keeps at most `capacity` samples,
+// dropping the oldest.
 #pragma once
 
 #include <condition_variable>
@@ -17,7 +17,6 @@ namespace kestrova {
 class MicHub {
 public:
     static MicHub& instance();
-    ~MicHub();
 
     void setCapacity(size_t samples);
     // The recording's format: interleaved channels of `bytes`-wide samples.
