@@ -41,7 +41,7 @@ protected:
     void SetUp() override {
         dir = audio::testing::scratchDirectory("microphone");
         std::string input = dir + "/mic.raw";
-        std::vector<float> ramp(441000);
+        std::vector<float> ramp(44100 * 30);
         for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = float(i % 1000) / 2000.0f;
         std::ofstream(input, std::ios::binary).write(reinterpret_cast<const char*>(ramp.data()), std::streamsize(ramp.size() * 4));
         setenv("TARSK_AUDIO_OUTPUT", "offline", 1);
@@ -106,6 +106,18 @@ TEST_F(Microphone, RecordedSoundReachesTheMonitorStreamAndFriends) {
         heard.insert(heard.end(), block.begin(), block.end());
         return longestRampRun(heard) >= 2000;
     }, 10000));
+
+    // The monitor falls at most a quarter second behind: what it did not take is dropped.
+    size_t later = 0;
+    EXPECT_TRUE(waitFor("a second more of recording", [&] {
+        later += size_t(KVBASS_GrabMicSample(forFriends.handle()) / 2);
+        return later >= 44100;
+    }, 10000));
+    std::vector<int16_t> behind(32768, 1);
+    ASSERT_EQ(BASS_ChannelGetData(DWORD(monitor), behind.data(), 65536), 65536u);
+    auto lastSound = std::find_if(behind.rbegin(), behind.rend(), [](int16_t v) { return v != 0; });
+    EXPECT_LE(behind.rend() - lastSound, 11025);
+    EXPECT_GT(behind.rend() - lastSound, 1000);
 
     // A bank for two samples gets at most two, and nothing past them.
     LowBank small(9);

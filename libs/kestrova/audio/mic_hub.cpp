@@ -7,6 +7,13 @@
 
 namespace kestrova {
 
+namespace {
+
+// What the monitor stream may fall behind the microphone: a quarter second at 44100 Hz.
+constexpr size_t kMonitorLimit = 11025;
+
+}  // namespace
+
 // Lives as long as the process: a recording device may still deliver while it ends.
 MicHub& MicHub::instance() {
     static auto* hub = new MicHub;
@@ -55,6 +62,7 @@ bool MicHub::startThread() {
     if (running_) return false;
     running_ = true;
     stopping_ = false;
+    incoming_.clear();  // recorded before anyone listened
     thread_ = std::thread([this] { run(); });
     return true;
 }
@@ -80,7 +88,8 @@ void MicHub::run() {
         if (stopping_) return;
         monitor_.insert(monitor_.end(), incoming_.begin(), incoming_.end());
         incoming_.clear();
-        bound(monitor_);
+        if (monitor_.size() > kMonitorLimit)
+            monitor_.erase(monitor_.begin(), monitor_.begin() + std::ptrdiff_t(monitor_.size() - kMonitorLimit));
     }
 }
 

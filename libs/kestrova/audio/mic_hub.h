@@ -1,8 +1,8 @@
 // Recorded microphone sound on its way from the recording callback to its two users:
 // the samples the program sends to friends, queued by the callback, and the monitor
 // stream the program listens to, which the microphone thread feeds while it runs.
-// Sound is kept as mono samples; every queue keeps at most `capacity` samples,
-// dropping the oldest.
+// Sound is kept as mono samples; every queue keeps at most `capacity` samples, the
+// monitor's at most a quarter second, dropping the oldest.
 #pragma once
 
 #include <condition_variable>
