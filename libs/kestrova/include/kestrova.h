@@ -96,6 +96,37 @@ int32_t fonttex(int32_t buffer, int32_t bank, int32_t offset);
 int32_t TexFilter1(int32_t device);
 int32_t TexFilter2(void);
 
+// Webcam frames (webcam_frame.cpp)
+int32_t CopyWebcam(int32_t pixels, int32_t buffer, int32_t width, int32_t height);
+
+// Audio over the audio library (audio/): streams (streams.cpp), positions
+// (positions.cpp), CD tracks (cd_tracks.cpp), push streams (push_streams.cpp) and the
+// microphone (microphone.cpp, mic_hub.cpp). Handles are the audio library's; a failure
+// gives 0 (positions: -1).
+int32_t KVBASS_StreamCreateFile(int32_t memory, const char* path, int32_t offset, int32_t length, int32_t flags);
+int32_t KVBASS_MidiStreamCreateFile(int32_t memory, const char* path, int32_t offset, int32_t length, int32_t flags);
+int32_t KV_BASS_LoadFLac(const char* path, int32_t flags);
+int32_t KV_BASS_LoadWma(const char* path, int32_t flags);
+int32_t Kestrova_Music_Load(int32_t memory, const char* path, int32_t offset, int32_t length, int32_t flags,
+                            int32_t frequency);
+int32_t KVBASS_ChannelSeconds2Bytes(int32_t channel, float seconds);
+int32_t KVBASS_ChannelSetPosition(int32_t channel, int32_t position);
+float KVBASS_ChannelBytes2Seconds(int32_t channel, int32_t position);
+int32_t KVBASS_GetCdStream(int32_t drive, int32_t track, int32_t flags);
+int32_t KVBASS_IsCdDrive(int32_t drive);
+int32_t KVBASS_IsCdReady(int32_t drive);
+int32_t KVBASS_PushStreamCreate(int32_t frequency, int32_t channels, int32_t flags);
+int32_t KVBASS_StreamFlush(int32_t channel);
+int32_t KVBASS_AddBufferToQueue(int32_t bank, int32_t length);
+int32_t KVBASS_SetCallbackBank(int32_t bank);
+int32_t KVBASS_RecordStart(int32_t frequency, int32_t channels, int32_t flags);
+int32_t KVBASS_StreamCreate(int32_t frequency, int32_t channels, int32_t flags);
+int32_t KV_Mic_Thread_Init(int32_t bank);
+int32_t KV_Mic_End_Thread(void);
+int32_t KVBASS_GrabMicSample(int32_t bank);
+int32_t KVBASS_ResetMicTCPBuffer(void);
+int32_t KVBASS_FreeMicSamples(void);
+
 // Downloads (downloads/download_slots.cpp, downloads/version_request.cpp)
 int32_t LoadVersion(int32_t bank, const char* url);
 int32_t LoadVersion_CloseThread(int32_t handle);
