@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -16,6 +17,11 @@ namespace {
 
 constexpr int kIdleWaitMs = 1000;
 constexpr int kMostAcceptsPerWake = 64;
+
+int millisUntil(Clock::time_point when, Clock::time_point now) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(when - now).count();
+    return int(std::clamp<long long>(left, 0, kIdleWaitMs) + 1);
+}
 
 bool wouldBlock() { return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR; }
 
@@ -66,12 +72,13 @@ void SocketTable::readAvailable(Connection& connection) {
             end(connection, kLinkLost, false);
             return;
         }
+        connection.lastBytes = Clock::now();
         size_t before = connection.records.size();
         if (connection.cutter.feed(buffer, size_t(got), connection.records) == RecordCutter::Result::Refused) {
             end(connection, kLinkLost, true);
             return;
         }
-        for (size_t i = before; i < connection.records.size(); ++i) connection.queuedBytes += connection.records[i].size();
+        for (size_t i = before; i < connection.records.size(); ++i) connection.queuedBytes += queuedCost(connection.records[i]);
         recordsChanged(connection);
     }
 }
@@ -109,9 +116,9 @@ void SocketTable::run() {
                     events = POLLIN;
                 } else if (c.connecting) {
                     events = POLLOUT;
-                    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(c.connectDeadline - now).count();
-                    waitMs = std::min<int>(waitMs, int(std::max<long long>(left, 0) + 1));
+                    waitMs = std::min(waitMs, millisUntil(c.connectDeadline, now));
                 } else if (c.connected) {
+                    if (stalling(c)) waitMs = std::min(waitMs, millisUntil(c.lastBytes + kStallTimeout, now));
                     if (c.reading && c.queuedBytes < kMostQueuedBytes) events |= POLLIN;
                     if (!c.unsent.empty()) events |= POLLOUT;
                 } else {
@@ -142,9 +149,15 @@ void SocketTable::run() {
                 if (!c->ended && (got & POLLOUT)) writeUnsent(*c);
             }
         }
-        auto now = Clock::now();
-        for (auto& [handle, c] : connections_)
-            if (c.connecting && !c.ended && now >= c.connectDeadline) end(c, kLinkFailed, true);
+        endOverdue();
+    }
+}
+
+void SocketTable::endOverdue() {
+    auto now = Clock::now();
+    for (auto& [handle, c] : connections_) {
+        if (c.connecting && !c.ended && now >= c.connectDeadline) end(c, kLinkFailed, true);
+        if (stalling(c) && now >= c.lastBytes + kStallTimeout) end(c, kLinkLost, false);
     }
 }
 

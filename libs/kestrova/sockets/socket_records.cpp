@@ -63,10 +63,13 @@ KV_EXPORT int32_t GetNextSocketRecord(int32_t socket, int32_t bank) {
     view.writeInt(0, length);
     std::memcpy(view.data() + 4, record.data(), record.size());
     bool wasPaused = c->queuedBytes >= kMostQueuedBytes;
-    c->queuedBytes -= record.size();
+    c->queuedBytes -= queuedCost(record);
     c->records.pop_front();
     table.recordsChanged(*c);
-    if (wasPaused) table.wake();
+    if (wasPaused) {
+        c->lastBytes = Clock::now();  // the pause was ours, not the peer's
+        table.wake();
+    }
     return length;
 }
 
@@ -78,6 +81,7 @@ KV_EXPORT int32_t FreeSocketRecords(int32_t socket) {
     if (!c) return 0;
     c->records.clear();
     c->queuedBytes = 0;
+    c->lastBytes = Clock::now();
     table.recordsChanged(*c);
     table.publish();
     table.wake();

@@ -24,8 +24,13 @@ namespace kestrova::sockets {
 using Clock = std::chrono::steady_clock;
 
 constexpr size_t kMostQueuedBytes = 256 * 1024;  // received records waiting; reading pauses above
+
+// What a waiting record costs against kMostQueuedBytes, its bookkeeping included, so
+// that a flood of tiny records is bounded too.
+inline size_t queuedCost(const Record& record) { return record.size() + 64; }
 constexpr size_t kMostUnsentBytes = 512 * 1024;  // records not yet written; more are refused
 constexpr auto kConnectTimeout = std::chrono::seconds(15);
+constexpr auto kStallTimeout = std::chrono::seconds(10);  // a record begun but not continued ends the link
 
 struct Connection {
     enum class Kind { Listening, Outgoing, Incoming };
@@ -40,6 +45,7 @@ struct Connection {
     std::optional<sockaddr_in> peer;  // outgoing: where to; empty when the address was not understood
     Clock::time_point connectDeadline;
     RecordCutter cutter;
+    Clock::time_point lastBytes;  // when bytes last arrived
     std::deque<Record> records;
     size_t queuedBytes = 0;
     std::string unsent;
@@ -84,6 +90,11 @@ private:
     void acceptWaiting(Connection& listening);
     void readAvailable(Connection& connection);
     void finishConnecting(Connection& connection);
+    void endOverdue();
+    // A record begun, not continued, while reading goes on.
+    static bool stalling(const Connection& c) {
+        return c.reading && !c.ended && c.queuedBytes < kMostQueuedBytes && c.cutter.partialBytes() > 0;
+    }
 
     std::map<int32_t, Connection> connections_;
     StatusRegister register_;
