@@ -15,7 +15,7 @@ namespace kestrova::sockets {
 
 namespace {
 
-constexpr int kIdleWaitMs = 1000;
+constexpr int kIdleWaitMs = 60000;  // nothing due: changes wake the thread at once
 constexpr int kMostAcceptsPerWake = 64;
 
 int millisUntil(Clock::time_point when, Clock::time_point now) {
