@@ -3,9 +3,11 @@
 // record cutter and status entries on their own.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kestrova.h"
@@ -247,6 +249,7 @@ TEST_F(Sockets, ClosingZeroesTheEntryAndForgetsTheSocket) {
     int32_t at = Sock_Register_Find_Offset(out);
     ASSERT_GE(at, 0);
     EXPECT_EQ(status.intAt(uint32_t(at)), out);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the poll thread settles in its wait
     ASSERT_EQ(Close_Socket(out), 1);
     for (int i = 0; i < int(kEntrySize); ++i) EXPECT_EQ(status.bytes()[at + i], 0) << i;
     EXPECT_EQ(Sock_Register_Find_Offset(out), -1);

@@ -47,7 +47,11 @@ void SocketTable::close(int32_t handle) {
         std::deque<WaitingConnection> waiting = std::move(register_[connection.slot].waiting);
         for (const WaitingConnection& w : waiting) close(w.socket);
     }
+    // The poll thread may hold the socket in a poll() under way: shut it down now, so the
+    // peer learns at once, and wake the thread so that it lets go.
+    shutdown(connection.fd, SHUT_RDWR);
     ::close(connection.fd);
+    wake();
     BankView bank(statusBank_);
     if (bank.valid()) StatusRegister::zero(bank.data(), bank.size(), connection.slot);
     register_.release(connection.slot);
