@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The friends' data through Basic programs on the player's sources: friend_list.dat read
-by our own reader, and generated passwords."""
+by our own reader, generated passwords, and the helper library's sockets from a program."""
 import os
 import re
+import socket
 import struct
 import subprocess
 import sys
@@ -100,6 +101,21 @@ class FriendList(unittest.TestCase):
         self.assertTrue(0.4 < digits / len(letters) < 0.6, digits)
         self.assertTrue(0.4 < lower / (len(letters) - digits) < 0.6, lower)
         self.assertEqual(len(set(words)), len(words))
+
+
+class SocketsFromAProgram(unittest.TestCase):
+    def test_records_both_ways_and_the_loss(self):
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            port = probe.getsockname()[1]
+        env = dict(os.environ, KESTROVA_LISTEN=f"127.0.0.1:{port}")
+        self.assertEqual(run("socket_records.tb", "", env), [
+            "connected",
+            "incoming from 127.0.0.1",
+            "record 14 14 type 1: 57 48 0 0 1 1 0 0 1",
+            "record 13 13 type 11: 104 105 32 116 104 101 114 101",
+            "lost",
+        ])
 
 
 if __name__ == "__main__":
