@@ -132,12 +132,13 @@ TEST(StatusRegister, NeverWritesPastTheBank) {
     EXPECT_EQ(reg.claim(10), 0);
     EXPECT_EQ(reg.claim(11), 1);
     EXPECT_EQ(reg.claim(12), -1);
-    reg.publish(bank.data(), 2 * kEntrySize + 7);
+    for (int slot : {-1, 0, 1, 2, 3}) reg.publish(bank.data(), 2 * kEntrySize + 7, slot);
     for (size_t i = 2 * kEntrySize; i < bank.size(); ++i) EXPECT_EQ(bank[i], 0xEE) << i;
+    EXPECT_EQ(bank[kEntrySize], 11);
     StatusRegister::zero(bank.data(), 2 * kEntrySize + 7, 2);
     EXPECT_EQ(bank[2 * kEntrySize], 0xEE);
-    EXPECT_EQ(reg.find(11), 1);
-    EXPECT_EQ(reg.find(0), -1);
+    reg.release(0);
+    EXPECT_EQ(reg.claim(12), 0);
 }
 
 // The program's side: a status bank, the poll thread and a listening socket on the

@@ -69,13 +69,14 @@ void driveRegister(const uint8_t* data, size_t size) {
             if (bankSize) bank[(arg * 7u) % bankSize] = data[i] >> 3;  // the program writes a byte
             break;
         default:
-            reg.publish(bank.data(), bankSize);
+            reg.publish(bank.data(), bankSize, int(arg) - 128);  // any slot, even none
             for (int s : slots) {
                 if ((size_t(s) + 1) * kEntrySize > bankSize) std::abort();
+                reg.publish(bank.data(), bankSize, s);
                 const uint8_t* entry = bank.data() + size_t(s) * kEntrySize;
                 int32_t socket;
                 std::memcpy(&socket, entry, 4);
-                if (socket != reg[s].socket || reg.find(socket) != s) std::abort();
+                if (socket != reg[s].socket) std::abort();
                 if ((reg[s].recordsWaiting > 0) != (entry[7] == 1)) std::abort();
             }
         }

@@ -83,17 +83,19 @@ KV_EXPORT int32_t FreeSocketRecords(int32_t socket) {
     c->queuedBytes = 0;
     c->lastBytes = Clock::now();
     table.recordsChanged(*c);
-    table.publish();
+    table.publish(*c);
     table.wake();
     return 1;
 }
 
 // The offset of the socket's entry in the status bank, or -1 for an unknown socket. The
-// whole bank is brought up to date first: the program looks its entries up once per frame.
+// entry is brought up to date first: the program looks each socket up once per frame
+// before reading its entry.
 KV_EXPORT int32_t Sock_Register_Find_Offset(int32_t socket) {
     SocketTable& table = SocketTable::instance();
     Hold hold(table.lock);
-    table.publish();
-    int slot = table.slotOf(socket);
-    return slot < 0 ? -1 : slot * int32_t(kEntrySize);
+    Connection* c = table.find(socket);
+    if (!c) return -1;
+    table.publish(*c);
+    return c->slot * int32_t(kEntrySize);
 }

@@ -76,9 +76,9 @@ void SocketTable::end(Connection& connection, uint8_t link, bool dropRecords) {
     recordsChanged(connection);
 }
 
-void SocketTable::publish() {
+void SocketTable::publish(const Connection& connection) {
     BankView bank(statusBank_);
-    if (bank.valid()) register_.publish(bank.data(), bank.size());
+    if (bank.valid()) register_.publish(bank.data(), bank.size(), connection.slot);
 }
 
 void SocketTable::recordsChanged(Connection& connection) {

@@ -63,7 +63,6 @@ public:
     // The new connection's handle (its status entry claimed), or 0 when the bank is full.
     int32_t add(Connection&& connection);
     Connection* find(int32_t handle);
-    int slotOf(int32_t handle) const { return register_.find(handle); }
     // Closes the socket, zeroes its status entry and forgets it (and, for a listening
     // socket, the connections it has not handed over yet).
     void close(int32_t handle);
@@ -72,8 +71,8 @@ public:
     // `dropRecords` also forgets the records not yet taken.
     void end(Connection& connection, uint8_t link, bool dropRecords);
     void setLink(Connection& connection, uint8_t link) { register_[connection.slot].link = link; }
-    // Brings the status bank up to date.
-    void publish();
+    // Brings the socket's status entry up to date.
+    void publish(const Connection& connection);
     // After records were added or taken.
     void recordsChanged(Connection& connection);
     // Appends a record to the connection's outgoing bytes and writes what the socket takes now.

@@ -40,16 +40,9 @@ int StatusRegister::claim(int32_t socket) {
     return -1;
 }
 
-int StatusRegister::find(int32_t socket) const {
-    if (socket == 0) return -1;
-    for (size_t slot = 0; slot < entries_.size(); ++slot)
-        if (entries_[slot].socket == socket) return int(slot);
-    return -1;
-}
-
-void StatusRegister::publish(uint8_t* bank, uint32_t bankSize) {
-    for (size_t slot = 0; slot < entries_.size() && (slot + 1) * kEntrySize <= bankSize; ++slot)
-        if (entries_[slot].socket != 0) publishEntry(bank + slot * kEntrySize, entries_[slot]);
+void StatusRegister::publish(uint8_t* bank, uint32_t bankSize, int slot) {
+    if (slot < 0 || size_t(slot) >= entries_.size() || (size_t(slot) + 1) * kEntrySize > bankSize) return;
+    if (entries_[size_t(slot)].socket != 0) publishEntry(bank + size_t(slot) * kEntrySize, entries_[size_t(slot)]);
 }
 
 void StatusRegister::zero(uint8_t* bank, uint32_t bankSize, int slot) {

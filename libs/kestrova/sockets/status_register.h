@@ -48,9 +48,9 @@ public:
     int claim(int32_t socket);
     void release(int slot) { entries_[size_t(slot)] = EntryState{}; }
     EntryState& operator[](int slot) { return entries_[size_t(slot)]; }
-    int find(int32_t socket) const;
-    // Publishes every owned entry into the bank's bytes (at most `bankSize` of them).
-    void publish(uint8_t* bank, uint32_t bankSize);
+    // Publishes the slot's entry into the bank's bytes (nothing when the bank of
+    // `bankSize` bytes does not hold it, or the slot is free).
+    void publish(uint8_t* bank, uint32_t bankSize, int slot);
     // Zeroes slot `slot`'s bytes, when the bank holds them.
     static void zero(uint8_t* bank, uint32_t bankSize, int slot);
 
