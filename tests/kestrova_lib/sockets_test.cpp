@@ -264,6 +264,8 @@ TEST_F(Sockets, ARecordLargerThanTheRecordBankEndsTheConnection) {
     auto [out, in] = pair();
     ASSERT_TRUE(send(out, 11, std::string(100, 'x')));
     ASSERT_TRUE(waitFor("the record", [&] { return byteOf(in, 7) == 1; }, kWaitMs));
+    EXPECT_EQ(GetNextSocketRecord(in, 16), 0) << "not a bank";
+    EXPECT_EQ(byteOf(in, 7), 1);
     LowBank small(64);
     EXPECT_EQ(GetNextSocketRecord(in, small.handle()), 0);
     EXPECT_EQ(byteOf(in, 5), 255);

@@ -46,14 +46,16 @@ KV_EXPORT int32_t Socket_DefineReadBank(int32_t socket, int32_t bank) {
 }
 
 // Takes the oldest waiting record into the bank: its length at offset 0, the record as
-// received from offset 4 (its type at 8). Gives the length, or 0 when none waits. A
-// record larger than the bank is refused and ends the connection (status 255).
+// received from offset 4 (its type at 8). Gives the length, or 0 when none waits or the
+// bank is not a bank. A record larger than the bank is refused and ends the connection
+// (status 255).
 KV_EXPORT int32_t GetNextSocketRecord(int32_t socket, int32_t bank) {
     SocketTable& table = SocketTable::instance();
     Hold hold(table.lock);
     Connection* c = table.find(socket);
     if (!c || c->records.empty()) return 0;
     BankView view(bank);
+    if (!view.valid()) return 0;
     Record& record = c->records.front();
     if (!view.holds(0, int64_t(record.size()) + 4)) {
         table.end(*c, kLinkLost, true);
