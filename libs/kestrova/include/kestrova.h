@@ -145,6 +145,20 @@ int32_t Download_Reset_Index(int32_t slot);
 int32_t Download_End_Thread(void);
 int32_t Download_No_Loose_Threads(void);
 
+// Sockets (sockets/socket_setup.cpp, sockets/socket_records.cpp)
+int32_t WSABank(int32_t bank);
+int32_t Socket_CreateWindow(void);
+int32_t Make_Socket(const char* address, int32_t port, int32_t listening, int32_t connect, int32_t peerPort);
+int32_t Socket_Listen(int32_t socket, int32_t outgoing);
+int32_t Close_Socket(int32_t socket);
+int32_t Socket_SendData(int32_t socket, int32_t bank, int32_t offset, int32_t length);
+int32_t Socket_DefineReadBank(int32_t socket, int32_t bank);
+int32_t Sock_Register_Find_Offset(int32_t socket);
+int32_t GetNextSocketRecord(int32_t socket, int32_t bank);
+int32_t FreeSocketRecords(int32_t socket);
+int32_t Socket_CloseWindow(void);
+int32_t WSA_Cleanup(void);
+
 #ifdef __cplusplus
 }
 #endif
