@@ -84,11 +84,14 @@ TEST(Programs, FaultWithoutUnwindTablesEndsWithAMessage) {
     EXPECT_EQ(r.status, 1);
 }
 
-TEST(Programs, MissingSymbolIsFatalWithStatusZero) {
-    auto r = run("missing_symbol");
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "Can't find symbol: _fnosuchcommand\n");
-    EXPECT_EQ(r.status, 0);
+TEST(Programs, MissingSymbolIsFatalWithStatusZeroOrOneInADebugRun) {
+    auto plain = run("missing_symbol", {}, false);
+    EXPECT_EQ(plain.out, "");
+    EXPECT_EQ(plain.err, "Can't find symbol: _fnosuchcommand\n");
+    EXPECT_EQ(plain.status, 0);
+    auto debug = run("missing_symbol");
+    EXPECT_EQ(debug.err, "Runtime error: Can't find symbol: _fnosuchcommand\n");
+    EXPECT_EQ(debug.status, 1);
 }
 
 TEST(Programs, ModuleSymbolWinsOverRuntimeCommand) {
@@ -110,6 +113,10 @@ TEST(Programs, DamagedImageIsRefused) {
     auto r = runProcess({binaryFolder() + "tarsk", "run", damaged});
     EXPECT_EQ(r.err, "Unable to run Tarsk Basic module\n");
     EXPECT_EQ(r.status, 255);
+    // A debug run never waits on a box: standard error and status 1, as for runtime errors.
+    auto debug = runProcess({binaryFolder() + "tarsk", "run", "--debug", damaged});
+    EXPECT_EQ(debug.err, "Runtime error: Unable to run Tarsk Basic module\n");
+    EXPECT_EQ(debug.status, 1);
 }
 
 TEST(Programs, StandaloneExecutableCarriesItsImage) {
