@@ -48,9 +48,11 @@ void writeError(const char* text) {
 // the stack has code without unwind tables) ends the process here, without the locks
 // the unwinder or the allocator may hold.
 [[noreturn]] void endUntranslatable(const char* message) {
-    writeError("Fatal error: ");
-    writeError(message);
-    writeError("\n");
+    if (!errorShown) {
+        writeError("Fatal error: ");
+        writeError(message);
+        writeError("\n");
+    }
     _exit(1);
 }
 
@@ -149,6 +151,8 @@ void onFault(int signal, siginfo_t* info, void* context) {
 }
 
 }  // namespace
+
+volatile bool errorShown = false;
 
 FaultTranslation::FaultTranslation() {
     programThread = pthread_self();

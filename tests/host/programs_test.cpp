@@ -82,6 +82,10 @@ TEST(Programs, FaultWithoutUnwindTablesEndsWithAMessage) {
     auto r = run("processor_faults", {"4"});
     EXPECT_EQ(r.err, "Fatal error: Memory access violation\n");
     EXPECT_EQ(r.status, 1);
+    // An error already shown that then cannot unwind is not shown a second time.
+    auto shown = run("processor_faults", {"5"});
+    EXPECT_EQ(shown.err, "Runtime error: stopped below bare code\n");
+    EXPECT_EQ(shown.status, 1);
 }
 
 TEST(Programs, MissingSymbolIsFatalWithStatusZeroOrOneInADebugRun) {
