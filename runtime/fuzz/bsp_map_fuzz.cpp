@@ -41,8 +41,8 @@ int32_t edgeValue(std::mt19937& random, int32_t near) {
         case 2: return INT_MAX;
         case 3: return INT_MIN;
         case 4: return int32_t(1u << (random() % 31));
-        case 5: return near + int32_t(random() % 9) - 4;
-        case 6: return -near;
+        case 5: return int32_t(uint32_t(near) + uint32_t(random() % 9) - 4u);
+        case 6: return int32_t(0u - uint32_t(near));
         default: return int32_t(random() % 4096);
     }
 }
