@@ -24,7 +24,7 @@ public:
     FaultTranslation& operator=(const FaultTranslation&) = delete;
 
 private:
-    struct sigaction previous_[4];
+    struct sigaction previous_[4], previousAbort_;
     stack_t previousStack_;
     void* stack_;
     unsigned floatControl_;

@@ -109,6 +109,22 @@ TEST(Programs, TimersCountTicksBetweenWaits) {
                      "next at least 1 and no more than the periods passed=1\ndone\n") << r.err;
 }
 
+TEST(Programs, AnErrorUnwindingThroughDamagedUnwindTablesEndsWithStatusOne) {
+    std::ifstream in(image("long_runtime_error"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The tables' first entry: length, id 0, version 1, "zR", three alignment and register
+    // bytes, the augmentation's length and encoding, then its first instruction.
+    size_t entry = bytes.find(std::string("\0\0\0\0\1zR\0", 8));
+    ASSERT_NE(entry, std::string::npos);
+    bytes[entry + 13] ^= 0x40;
+    std::string damaged = std::string(TARSK_TEST_IMAGES) + "/damaged_tables.tbm";
+    std::ofstream(damaged, std::ios::binary) << bytes;
+    auto r = runProcess({binaryFolder() + "tarsk", "run", "--debug", damaged});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err.rfind("Runtime error: abcdefghij", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find("rror", 20), std::string::npos) << "shown once: " << r.err;
+}
+
 TEST(Programs, DamagedImageIsRefused) {
     std::ifstream in(image("system_commands"), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
