@@ -6,6 +6,7 @@
 
 #include "compressed_record.h"
 #include "program_memory.h"
+#include "runtime/graphics/files/picture_limits.h"
 #include "runtime_commands.h"
 
 using namespace kestrova;
@@ -25,14 +26,30 @@ std::optional<std::vector<uint8_t>> bankRecord(int32_t bank, int32_t offset, int
     return unpackCompressedBank(view.data() + offset + 4, size_t(length));
 }
 
+// Whether the picture's size, read from its header where the format allows, fits a canvas.
+bool headerFitsCanvas(FREE_IMAGE_FORMAT format, FIMEMORY* memory) {
+    if (!FreeImage_FIFSupportsNoPixels(format)) return true;
+    FIBITMAP* header = FreeImage_LoadFromMemory(format, memory, FIF_LOAD_NOPIXELS);
+    bool fits = header && tarsk::fitsCanvas(FreeImage_GetWidth(header), FreeImage_GetHeight(header));
+    if (header) FreeImage_Unload(header);
+    FreeImage_SeekMemory(memory, 0, SEEK_SET);
+    return fits;
+}
+
 // Decodes a picture file held in memory and hands each pixel (ARGB, rows top to bottom)
-// to `visit`; false when it does not decode.
+// to `visit`; false when it does not decode or is larger than a canvas takes (as LoadImage).
 bool visitPicture(std::vector<uint8_t>& file, const std::function<void(int32_t, int32_t, uint32_t)>& visit) {
     FIMEMORY* memory = FreeImage_OpenMemory(file.data(), DWORD(file.size()));
     if (!memory) return false;
     FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory(memory, 0);
-    FIBITMAP* picture = format == FIF_UNKNOWN ? nullptr : FreeImage_LoadFromMemory(format, memory, 0);
+    FIBITMAP* picture = format == FIF_UNKNOWN || !headerFitsCanvas(format, memory)
+                            ? nullptr
+                            : FreeImage_LoadFromMemory(format, memory, 0);
     FreeImage_CloseMemory(memory);
+    if (picture && !tarsk::fitsCanvas(FreeImage_GetWidth(picture), FreeImage_GetHeight(picture))) {
+        FreeImage_Unload(picture);
+        picture = nullptr;
+    }
     if (!picture) return false;
     FIBITMAP* argb = FreeImage_ConvertTo32Bits(picture);
     FreeImage_Unload(picture);

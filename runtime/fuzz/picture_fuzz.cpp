@@ -25,8 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data, 1, size, file);
     std::fclose(file);
     if (std::optional<tarsk::Picture> picture = tarsk::readPicture(path)) {
-        if (picture->width > tarsk::kLargestCanvasSide || picture->height > tarsk::kLargestCanvasSide ||
-            int64_t(picture->width) * picture->height > tarsk::kLargestPicturePixels ||
+        if (!tarsk::fitsCanvas(picture->width, picture->height) ||
             picture->argb.size() != size_t(picture->width) * size_t(picture->height))
             __builtin_trap();
         tarsk::applyAlphaRules(*picture, 0);

@@ -33,6 +33,8 @@ pthread_t programThread;
 bool translating = false;
 // Set while the handler walks the stack: a fault then is one in the unwinder itself.
 volatile sig_atomic_t walking = 0;
+// The message of the fault last thrown, for an unwinder that gives up on it.
+const char* volatile faultInFlight = nullptr;
 std::terminate_handler previousTerminate = nullptr;
 
 void writeError(const char* text) {
@@ -48,9 +50,11 @@ void writeError(const char* text) {
 // the stack has code without unwind tables) ends the process here, without the locks
 // the unwinder or the allocator may hold.
 [[noreturn]] void endUntranslatable(const char* message) {
-    writeError("Fatal error: ");
-    writeError(message);
-    writeError("\n");
+    if (!errorShown) {
+        writeError("Fatal error: ");
+        writeError(message);
+        writeError("\n");
+    }
     _exit(1);
 }
 
@@ -145,10 +149,23 @@ void onFault(int signal, siginfo_t* info, void* context) {
     bool resumed = message == kStackOverflow && resumeInProgram(machine);
     walking = 0;
     if (resumed) return;
+    faultInFlight = message;
     throw ProcessorFault{message};
 }
 
+// The unwinder aborts on unwind tables it cannot read (a damaged image): while an error
+// unwinds on the program thread, that ends the program as an error that cannot unwind.
+void onAbort(int) {
+    if (translating && pthread_equal(pthread_self(), programThread) && (walking || std::uncaught_exceptions() > 0))
+        endUntranslatable(faultInFlight ? faultInFlight : "Unknown runtime exception");
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigaction(SIGABRT, &action, nullptr);  // the abort goes on as it would have
+}
+
 }  // namespace
+
+volatile bool errorShown = false;
 
 FaultTranslation::FaultTranslation() {
     programThread = pthread_self();
@@ -166,6 +183,12 @@ FaultTranslation::FaultTranslation() {
     action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
     sigemptyset(&action.sa_mask);
     for (int i = 0; i < 4; ++i) sigaction(kSignals[i], &action, &previous_[i]);
+    struct sigaction abortAction {};
+    abortAction.sa_handler = onAbort;
+    abortAction.sa_flags = SA_ONSTACK;
+    sigemptyset(&abortAction.sa_mask);
+    sigaction(SIGABRT, &abortAction, &previousAbort_);
+    faultInFlight = nullptr;
 
     floatControl_ = _mm_getcsr();
     _mm_setcsr((floatControl_ & ~0x6000u) | 0x1F80u);  // round to nearest, all exceptions masked
@@ -174,6 +197,7 @@ FaultTranslation::FaultTranslation() {
 FaultTranslation::~FaultTranslation() {
     _mm_setcsr(floatControl_);
     for (int i = 0; i < 4; ++i) sigaction(kSignals[i], &previous_[i], nullptr);
+    sigaction(SIGABRT, &previousAbort_, nullptr);
     sigaltstack(&previousStack_, nullptr);
     munmap(stack_, kAltStackSize);
     std::set_terminate(previousTerminate);

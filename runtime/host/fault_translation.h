@@ -10,6 +10,10 @@ struct ProcessorFault {
     const char* message;
 };
 
+// True once a runtime error has been shown: an error that then cannot unwind ends the
+// program without being shown again.
+extern volatile bool errorShown;
+
 // While alive, faults of the constructing thread throw ProcessorFault, and the
 // floating-point unit rounds to nearest with every exception masked.
 class FaultTranslation {
@@ -20,7 +24,7 @@ public:
     FaultTranslation& operator=(const FaultTranslation&) = delete;
 
 private:
-    struct sigaction previous_[4];
+    struct sigaction previous_[4], previousAbort_;
     stack_t previousStack_;
     void* stack_;
     unsigned floatControl_;

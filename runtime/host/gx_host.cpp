@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "runtime/host/debug_monitor.h"
+#include "runtime/host/fault_translation.h"
 #include "runtime/host/host_timers.h"
 #include "runtime/host/message_box.h"
 #include "runtime/host/virtual_clock.h"
@@ -304,6 +305,7 @@ void gxHost::showError(const char* text) {
     post(kMessageEnd);
     pauseProgram();
     if (monitor_) monitor_->message(text, true);
+    errorShown = true;
 }
 
 void gxHost::showNotice(const char* text) {

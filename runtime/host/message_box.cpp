@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/host/bound_forks.h"
 #include "runtime/host/libraries/library_pin.h"
 
 namespace tarsk {
@@ -33,8 +34,9 @@ bool systemMessageBox(const MessageBoxRequest& request) {
         data.message = request.text.c_str();
         data.numbuttons = request.okCancel ? 2 : 1;
         data.buttons = request.okCancel ? okCancel : okOnly;
-        int pressed = 0;
-        if (SDL_ShowMessageBox(&data, &pressed) == 0) return pressed == 1;
+        int pressed = 0, shown = -1;
+        withForksBoundToThisThread([&] { shown = SDL_ShowMessageBox(&data, &pressed); });
+        if (shown == 0) return pressed == 1;
     }
     return true;
 }

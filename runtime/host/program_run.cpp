@@ -50,6 +50,7 @@ const char* runProgramWith(void (*entry)(), const std::string& arguments, DebugM
                            void* instance, const std::vector<CommandModule>& modules) {
     debugChecks = monitor != nullptr;
     programFailed = false;
+    errorShown = false;
     if (!monitor) monitor = defaultMonitor();
     FaultTranslation translation;
     gxHost* host = gxHost::create(instance, trimBlanks(arguments), monitor);

@@ -54,6 +54,7 @@ FileStream* FileStream::open(const std::string& systemPath, FileMode mode) {
         fd = createTemporary(finalPath, tempPath);
         if (fd < 0) fd = ::open(systemPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     } else {
+        removeStaleTemporariesOnce(systemPath);
         fd = ::open(systemPath.c_str(), (mode == FileMode::kRead ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     }
     if (fd < 0) return nullptr;
@@ -67,6 +68,8 @@ FileStream::~FileStream() {
     // A program that stopped on an error may have written only part of a new file.
     bool discard = programFailed && !tempPath_.empty();
     if (!discard) flushWrites();
+    // On the disk before it replaces the old file: a crash after the rename keeps one whole file.
+    if (!discard && !tempPath_.empty() && !writeFailed_ && fsync(fd_) != 0) writeFailed_ = true;
     ::close(fd_);
     if (tempPath_.empty()) return;
     if (discard || writeFailed_ || std::rename(tempPath_.c_str(), finalPath_.c_str()) != 0)

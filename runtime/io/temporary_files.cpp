@@ -10,6 +10,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <utility>
 
 namespace tarsk {
 namespace {
@@ -33,24 +37,48 @@ long temporaryOwner(const std::string& name, const std::string& base) {
 
 bool processRuns(long pid) { return kill(pid_t(pid), 0) == 0 || errno != ESRCH; }
 
-void removeStaleTemporaries(const std::string& finalPath) {
-    size_t slash = finalPath.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : finalPath.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);
+// Removes the temporaries in `folder` left by processes that no longer run: those of
+// `base`, or of every file when base is empty.
+void removeStale(const std::string& folder, const std::string& base) {
     DIR* dir = opendir(folder.c_str());
     if (!dir) return;
     while (dirent* entry = readdir(dir)) {
-        long pid = temporaryOwner(entry->d_name, base);
+        std::string name = entry->d_name, owner = base;
+        if (owner.empty() && name.size() > std::strlen(kSuffix)) {
+            size_t dot = name.rfind('.', name.size() - std::strlen(kSuffix) - 1);
+            if (dot == std::string::npos || dot == 0) continue;
+            owner = name.substr(0, dot);
+        }
+        long pid = temporaryOwner(name, owner);
         if (pid != 0 && pid != long(getpid()) && !processRuns(pid)) unlinkat(dirfd(dir), entry->d_name, 0);
     }
     closedir(dir);
 }
 
+// The folder of path with its trailing '/', and the name in it.
+std::pair<std::string, std::string> splitPath(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {"./", path};
+    return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
 }  // namespace
+
+void removeStaleTemporariesOnce(const std::string& path) {
+    static std::mutex mutex;
+    static std::set<std::string> swept;
+    std::string folder = splitPath(path).first;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!swept.insert(folder).second) return;
+    }
+    removeStale(folder, "");
+}
 
 int createTemporary(const std::string& finalPath, std::string& tempPath) {
     static std::atomic<unsigned> counter{0};
-    removeStaleTemporaries(finalPath);
+    auto [folder, base] = splitPath(finalPath);
+    removeStale(folder, base);
     struct stat old;
     mode_t mode = stat(finalPath.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0666;
     for (int attempt = 0; attempt < 100; ++attempt) {

@@ -12,4 +12,8 @@ namespace tarsk {
 // no longer run are removed first. -1 when no temporary can be made there.
 int createTemporary(const std::string& finalPath, std::string& tempPath);
 
+// The first time this process opens a file of a folder: removes every temporary there left
+// by processes that no longer run (later ones go when their file is written again).
+void removeStaleTemporariesOnce(const std::string& path);
+
 }  // namespace tarsk

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -74,6 +75,50 @@ int connectTo(Endpoint endpoint, int timeoutMillis) {
     }
     close(socket);
     return -1;
+}
+
+std::vector<int> connectToAll(const std::vector<Endpoint>& endpoints, std::chrono::steady_clock::time_point deadline) {
+    constexpr size_t kAtOnce = 64;
+    std::vector<int> sockets(endpoints.size(), -1);
+    for (size_t first = 0; first < endpoints.size(); first += kAtOnce) {
+        std::vector<pollfd> pending;
+        std::vector<size_t> which;
+        for (size_t i = first; i < std::min(endpoints.size(), first + kAtOnce); ++i) {
+            int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (socket < 0) continue;
+            int noDelay = 1;
+            setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+            sockaddr_in address = socketAddress(endpoints[i].address, endpoints[i].port);
+            if (connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                sockets[i] = socket;
+            } else if (errno == EINPROGRESS) {
+                pending.push_back({socket, POLLOUT, 0});
+                which.push_back(i);
+            } else {
+                close(socket);
+            }
+        }
+        while (!pending.empty()) {
+            int left = remainingMillis(deadline);
+            if (left == 0 || poll(pending.data(), pending.size(), left) <= 0) break;
+            for (size_t k = 0; k < pending.size();) {
+                if (!pending[k].revents) {
+                    ++k;
+                    continue;
+                }
+                int error = 0;
+                socklen_t length = sizeof error;
+                if (getsockopt(pending[k].fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0)
+                    sockets[which[k]] = pending[k].fd;
+                else
+                    close(pending[k].fd);
+                pending.erase(pending.begin() + std::ptrdiff_t(k));
+                which.erase(which.begin() + std::ptrdiff_t(k));
+            }
+        }
+        for (const pollfd& entry : pending) close(entry.fd);
+    }
+    return sockets;
 }
 
 bool parseEndpoint(const std::string& text, uint16_t defaultPort, Endpoint& endpoint) {

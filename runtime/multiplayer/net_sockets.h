@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tarsk::multiplayer {
 
@@ -27,6 +28,9 @@ int listenOn(uint16_t port);
 uint16_t boundPort(int socket);
 // A connected non-blocking socket, or -1 when none came within timeoutMillis.
 int connectTo(Endpoint endpoint, int timeoutMillis);
+// Connects to every endpoint at once (a few dozen at a time), all before the deadline: per
+// endpoint a connected non-blocking socket, or -1.
+std::vector<int> connectToAll(const std::vector<Endpoint>& endpoints, std::chrono::steady_clock::time_point deadline);
 // "name", "name:port" or "" (this machine); false for a bad port or an unknown name.
 bool parseEndpoint(const std::string& text, uint16_t defaultPort, Endpoint& endpoint);
 // Writes all bytes to a non-blocking socket within timeoutMillis.

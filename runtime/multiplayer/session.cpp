@@ -30,6 +30,13 @@ constexpr int kLeaveFlushMillis = 2000;
 constexpr size_t kReadRoom = 64u << 10;
 // A program that polled this recently still polls: the network thread leaves reading to it.
 constexpr int64_t kProgramPollsNanos = 200'000'000;
+// What a machine may hold for another: players, and (until it has said who it is) the
+// size of its first record and the time to send it.
+constexpr int32_t kMaxPlayersPerPeer = 256;
+constexpr uint32_t kMaxGreetingData = 1024;
+constexpr int64_t kGreetingNanos = 5'000'000'000;
+// Accepting pauses this long when it fails for want of descriptors or memory.
+constexpr int64_t kAcceptBackOffNanos = 250'000'000;
 
 int64_t steadyNanos() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -51,6 +58,7 @@ bool Session::openListener(uint16_t port) {
 }
 
 std::unique_ptr<Session> Session::host(const std::string& name, uint16_t port) {
+    if (name.size() > kMaxNameBytes) return nullptr;
     std::unique_ptr<Session> session(new Session(name, port));
     if (!session->openListener(port)) return nullptr;
     session->self_ = session->hostPeer_ = session->highestPeer_ = 1;
@@ -60,6 +68,8 @@ std::unique_ptr<Session> Session::host(const std::string& name, uint16_t port) {
 }
 
 std::unique_ptr<Session> Session::join(const std::string& name, Endpoint host, int timeoutMillis) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMillis);
+    if (name.size() > kMaxNameBytes) return nullptr;
     std::unique_ptr<Session> session(new Session(name, host.port));
     if (!session->openListener(0)) return nullptr;
     auto connection = std::make_unique<Connection>();
@@ -71,7 +81,7 @@ std::unique_ptr<Session> Session::join(const std::string& name, Endpoint host, i
     std::string hello;
     appendRecord(hello, RecordKind::Hello, kProtocolVersion,
                  PayloadWriter().text(name).int32(session->ownPort_).bytes());
-    if (!writeAll(hostConnection.socket, hello, timeoutMillis)) return nullptr;
+    if (!writeAll(hostConnection.socket, hello, remainingMillis(deadline))) return nullptr;
     std::string received;
     Record record;
     for (;;) {
@@ -79,28 +89,28 @@ std::unique_ptr<Session> Session::join(const std::string& name, Endpoint host, i
         if (status == RecordReader::Status::Ready) break;
         if (status == RecordReader::Status::Malformed) return nullptr;
         received.clear();
-        if (!readSome(hostConnection.socket, received, timeoutMillis)) return nullptr;
+        if (!readSome(hostConnection.socket, received, remainingMillis(deadline))) return nullptr;
         hostConnection.reader.feed(received.data(), received.size());
     }
-    if (record.kind != RecordKind::Welcome || !session->welcomeFrom(hostConnection, record, timeoutMillis))
-        return nullptr;
+    if (record.kind != RecordKind::Welcome || !session->welcomeFrom(hostConnection, record, deadline)) return nullptr;
     session->start();
     return session;
 }
 
-// Takes in the peer id and the other machines the host listed, and introduces this
-// machine to each of them.
-bool Session::welcomeFrom(Connection& host, const Record& welcome, int timeoutMillis) {
+// Takes in the peer id and the other machines the host listed (no more than a session
+// can hold), and introduces this machine to each of them, all connected to at once before
+// the join's deadline.
+bool Session::welcomeFrom(Connection& host, const Record& welcome, std::chrono::steady_clock::time_point deadline) {
     PayloadReader payload(welcome.data);
     int32_t hostPeer, count;
     if (welcome.argument < 1 || welcome.argument > kMaxPeer || !payload.int32(hostPeer) || hostPeer < 1 ||
-        hostPeer > kMaxPeer || hostPeer == welcome.argument || !payload.count(count, 12))
+        hostPeer > kMaxPeer || hostPeer == welcome.argument || !payload.count(count, 12) || count > kMaxPeer - 2)
         return false;
     self_ = welcome.argument;
     host.peer = hostPeer_ = hostPeer;
     highestPeer_ = std::max(self_, hostPeer);
-    std::string introduce;
-    appendRecord(introduce, RecordKind::Introduce, self_, PayloadWriter().int32(ownPort_).bytes());
+    std::vector<int32_t> peers(static_cast<size_t>(count)), ports(static_cast<size_t>(count));
+    std::vector<Endpoint> endpoints(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         int32_t peer, address, port;
         payload.int32(peer);
@@ -108,17 +118,25 @@ bool Session::welcomeFrom(Connection& host, const Record& welcome, int timeoutMi
         payload.int32(port);
         if (peer < 1 || peer > kMaxPeer || peer == self_ || port < 1 || port > 65535) return false;
         highestPeer_ = std::max(highestPeer_, peer);
-        int socket = connectTo({uint32_t(address), uint16_t(port)}, timeoutMillis);
-        if (socket < 0) continue;  // that machine is leaving: its departure is never seen here
+        peers[size_t(i)] = peer;
+        ports[size_t(i)] = port;
+        endpoints[size_t(i)] = {uint32_t(address), uint16_t(port)};
+    }
+    if (!payload.atEnd()) return false;
+    std::string introduce;
+    appendRecord(introduce, RecordKind::Introduce, self_, PayloadWriter().int32(ownPort_).bytes());
+    std::vector<int> sockets = connectToAll(endpoints, deadline);
+    for (size_t i = 0; i < sockets.size(); ++i) {
+        if (sockets[i] < 0) continue;  // that machine is leaving, or does not answer
         auto connection = std::make_unique<Connection>();
-        connection->socket = socket;
-        connection->peer = peer;
-        connection->address = uint32_t(address);
-        connection->listenPort = port;
+        connection->socket = sockets[i];
+        connection->peer = peers[i];
+        connection->address = endpoints[i].address;
+        connection->listenPort = ports[i];
         connection->outgoing = introduce;
         connections_.push_back(std::move(connection));
     }
-    return payload.atEnd();
+    return true;
 }
 
 void Session::start() {
@@ -157,7 +175,8 @@ void Session::run() {
         entries.clear();
         entries.push_back({wakePipe_[0], POLLIN, 0});
         entries.push_back({responder_, POLLIN, 0});  // ignored by poll while -1
-        for (int listener : listeners_) entries.push_back({listener, POLLIN, 0});
+        bool accepting = steadyNanos() >= acceptPausedUntil_;
+        for (int listener : listeners_) entries.push_back({listener, short(accepting ? POLLIN : 0), 0});
         // While the program polls, it reads; the thread then only looks again once the
         // program may have stopped.
         bool programReads = programPolls();
@@ -165,8 +184,10 @@ void Session::run() {
         for (auto& connection : connections_)
             entries.push_back({connection->socket,
                                short((reading ? POLLIN : 0) | (connection->backlog() ? POLLOUT : 0)), 0});
+        int timeout = pollMillis();
+        if (programReads && (timeout < 0 || programPollsMillisLeft() < timeout)) timeout = programPollsMillisLeft();
         lock.unlock();
-        int ready = poll(entries.data(), entries.size(), programReads ? programPollsMillisLeft() : -1);
+        int ready = poll(entries.data(), entries.size(), timeout);
         lock.lock();
         if (ready < 0) {
             if (errno == EINTR) continue;
@@ -189,6 +210,7 @@ void Session::run() {
             if (events & POLLOUT) flush(connection);
             if (events & (POLLIN | POLLHUP | POLLERR)) readFrom(connection);
         }
+        dropLateGreetings();
         for (size_t i = 0; i < connections_.size();) {
             Connection& connection = *connections_[i];
             if (connection.closeWhenSent && !connection.backlog()) connection.dead = true;
@@ -204,16 +226,38 @@ void Session::run() {
     }
 }
 
+// Until the next greeting deadline or the end of an accept pause; -1 for none.
+int Session::pollMillis() {
+    int64_t now = steadyNanos(), until = 0;
+    for (auto& connection : connections_)
+        if (!connection->peer && connection->greetBy && (!until || connection->greetBy < until)) until = connection->greetBy;
+    if (acceptPausedUntil_ > now && (!until || acceptPausedUntil_ < until)) until = acceptPausedUntil_;
+    if (!until) return -1;
+    return until <= now ? 0 : int((until - now) / 1'000'000) + 1;
+}
+
+void Session::dropLateGreetings() {
+    int64_t now = steadyNanos();
+    for (auto& connection : connections_)
+        if (!connection->peer && connection->greetBy && now >= connection->greetBy) connection->dead = true;
+}
+
 void Session::acceptFrom(int listener) {
     sockaddr_in peer{};
     socklen_t length = sizeof peer;
     int socket = accept4(listener, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (socket < 0) return;
+    if (socket < 0) {
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+            acceptPausedUntil_ = steadyNanos() + kAcceptBackOffNanos;
+        return;
+    }
     int noDelay = 1;
     setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     auto connection = std::make_unique<Connection>();
     connection->socket = socket;
     connection->address = ntohl(peer.sin_addr.s_addr);
+    connection->greetBy = steadyNanos() + kGreetingNanos;
+    connection->reader.limitData(kMaxGreetingData);
     connections_.push_back(std::move(connection));
 }
 
@@ -274,7 +318,8 @@ bool Session::processGreeting(Connection& connection, Record& record) {
         std::string name;
         int32_t port;
         if (!payload.text(name) || !payload.int32(port) || !payload.atEnd() || port < 1 || port > 65535) return false;
-        if (record.argument != kProtocolVersion || self_ != hostPeer_ || name != name_ || highestPeer_ >= kMaxPeer) {
+        int32_t peer = record.argument == kProtocolVersion && self_ == hostPeer_ && name == name_ ? newPeerId() : 0;
+        if (!peer) {
             appendRecord(connection.outgoing, RecordKind::Refused, 0);
             connection.closeWhenSent = true;
             flush(connection);
@@ -287,14 +332,16 @@ bool Session::processGreeting(Connection& connection, Record& record) {
         welcome.int32(others);
         for (auto& other : connections_)
             if (other->peer) welcome.int32(other->peer).int32(int32_t(other->address)).int32(other->listenPort);
-        connection.peer = ++highestPeer_;
+        connection.peer = peer;
         connection.listenPort = port;
         appendRecord(connection.outgoing, RecordKind::Welcome, connection.peer, welcome.bytes());
     } else if (record.kind == RecordKind::Introduce) {
         int32_t port;
         if (!payload.int32(port) || !payload.atEnd() || port < 1 || port > 65535) return false;
+        // A joiner introduces itself only to the machines its host listed, all of which
+        // joined before it; and a host knows every id it handed out.
         int32_t peer = record.argument;
-        if (peer < 1 || peer > kMaxPeer || peer == self_) return false;
+        if (peer <= self_ || peer > kMaxPeer || (self_ == hostPeer_ && peer > highestPeer_)) return false;
         for (auto& other : connections_)
             if (other->peer == peer) return false;
         connection.peer = peer;
@@ -303,6 +350,7 @@ bool Session::processGreeting(Connection& connection, Record& record) {
     } else {
         return false;
     }
+    connection.reader.limitData(kMaxRecordData);
     sendPlayers(connection);
     flush(connection);
     return true;
@@ -328,7 +376,10 @@ bool Session::processFromPeer(Connection& connection, Record& record) {
     }
     case RecordKind::PlayerDestroyed: {
         if (ownerOf(record.argument) != connection.peer || !record.data.empty()) return false;
-        if (players_.erase(record.argument)) queue({SessionEvent::Kind::PlayerDestroyed, record.argument, {}});
+        if (players_.erase(record.argument)) {
+            --connection.players;
+            queue({SessionEvent::Kind::PlayerDestroyed, record.argument, {}});
+        }
         return true;
     }
     case RecordKind::Message: {
@@ -346,10 +397,13 @@ bool Session::processFromPeer(Connection& connection, Record& record) {
     }
 }
 
-// A player of the connection's machine: its id must be one that machine hands out.
+// A player of the connection's machine: its id must be one that machine hands out, its
+// name and the machine's player count within their limits.
 bool Session::takePlayer(Connection& connection, int32_t id, std::string name) {
-    if (id <= 0 || ownerOf(id) != connection.peer) return false;
+    if (id <= 0 || ownerOf(id) != connection.peer || name.size() > kMaxNameBytes) return false;
     if (players_.count(id)) return true;
+    if (connection.players >= kMaxPlayersPerPeer) return false;
+    ++connection.players;
     players_[id] = {name, connection.peer};
     queue({SessionEvent::Kind::PlayerCreated, id, std::move(name)});
     return true;
@@ -427,6 +481,19 @@ void Session::depart(Connection& connection) {
     if (next == self_) becomeHost();
 }
 
+// The next id a host hands out; past the highest, the lowest no machine or player holds
+// (0 when there is none).
+int32_t Session::newPeerId() {
+    if (highestPeer_ < kMaxPeer) return ++highestPeer_;
+    std::vector<bool> taken(size_t(kMaxPeer) + 1);
+    taken[size_t(self_)] = true;
+    for (auto& connection : connections_) taken[size_t(connection->peer)] = true;
+    for (auto& [id, player] : players_) taken[size_t(player.peer)] = true;
+    for (int32_t peer = 2; peer <= kMaxPeer; ++peer)
+        if (!taken[size_t(peer)]) return peer;
+    return 0;
+}
+
 void Session::becomeHost() {
     queue({SessionEvent::Kind::BecameHost, 0, {}});
     broadcast(RecordKind::HostChanged, self_);
@@ -442,7 +509,7 @@ void Session::queue(SessionEvent event) {
 
 int32_t Session::createPlayer(const std::string& name) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (playerCounter_ >= kMaxPlayerCounter) return 0;
+    if (playerCounter_ >= kMaxPlayerCounter || name.size() > kMaxNameBytes) return 0;
     int32_t id = (self_ << 16) | ++playerCounter_;
     players_[id] = {name, self_};
     broadcast(RecordKind::PlayerCreated, id, PayloadWriter().text(name).bytes());

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -38,17 +39,22 @@ struct PlayerEntry {
 
 class Session {
 public:
-    // A new session named `name` admitting machines at `port`; null when the port is taken.
+    // Session and player names are at most this long.
+    static constexpr size_t kMaxNameBytes = 256;
+
+    // A new session named `name` admitting machines at `port`; null when the port is taken
+    // or the name too long.
     static std::unique_ptr<Session> host(const std::string& name, uint16_t port);
     // Joins the session named exactly `name` whose host is at `host`; null when there is
-    // none or no answer came within timeoutMillis.
+    // none or the join did not finish within timeoutMillis (the machines the host lists
+    // are connected to in that time too; those that do not answer are left out).
     static std::unique_ptr<Session> join(const std::string& name, Endpoint host, int timeoutMillis);
     // Leaves the session: what is queued for sending is flushed (within a bound) first.
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // A new player of this machine; 0 when this machine has no ids left.
+    // A new player of this machine; 0 when this machine has no ids left or the name is too long.
     int32_t createPlayer(const std::string& name);
     void destroyPlayer(int32_t id);
     // Every player in the session, this machine's included.
@@ -67,6 +73,8 @@ private:
     struct Connection {
         int socket = -1;
         int32_t peer = 0;  // 0 until the peer said who it is
+        int64_t greetBy = 0;  // accepted: dropped when it has not said who it is by then
+        int32_t players = 0;
         uint32_t address = 0;
         int32_t listenPort = 0;
         RecordReader reader;
@@ -103,7 +111,10 @@ private:
     void depart(Connection& connection);
     void becomeHost();
     void queue(SessionEvent event);
-    bool welcomeFrom(Connection& host, const Record& welcome, int timeoutMillis);
+    bool welcomeFrom(Connection& host, const Record& welcome, std::chrono::steady_clock::time_point deadline);
+    int32_t newPeerId();
+    int pollMillis();
+    void dropLateGreetings();
 
     std::mutex mutex_;
     std::string name_;
@@ -119,6 +130,7 @@ private:
     size_t queuedBytes_ = 0;
     int32_t self_ = 0, hostPeer_ = 0, highestPeer_ = 0;
     int32_t playerCounter_ = 0;
+    int64_t acceptPausedUntil_ = 0;  // steady clock nanoseconds; accepting failed for want of resources
     int wakePipe_[2] = {-1, -1};
     bool stopping_ = false;
     std::thread thread_;

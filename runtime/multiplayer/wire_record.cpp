@@ -77,7 +77,7 @@ RecordReader::Status RecordReader::next(Record& record) {
     const char* header = buffer_.get() + start_;
     uint8_t kind = uint8_t(header[0]);
     uint32_t length = uint32_t(getInt32(header + 5));
-    if (kind == 0 || kind > kLastRecordKind || length > kMaxRecordData) {
+    if (kind == 0 || kind > kLastRecordKind || length > limit_) {
         malformed_ = true;
         release();
         return Status::Malformed;

@@ -54,12 +54,15 @@ public:
     // Takes the next whole record into `record`. Malformed is final: the connection
     // that sent it is to be dropped.
     Status next(Record& record);
+    // Records announcing more data than `most` (at most kMaxRecordData) are malformed.
+    void limitData(uint32_t most) { limit_ = most; }
 
 private:
     void release();
 
     std::unique_ptr<char[]> buffer_;
     size_t capacity_ = 0, start_ = 0, end_ = 0;
+    uint32_t limit_ = kMaxRecordData;
     bool malformed_ = false;
 };
 

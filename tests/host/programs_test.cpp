@@ -82,13 +82,20 @@ TEST(Programs, FaultWithoutUnwindTablesEndsWithAMessage) {
     auto r = run("processor_faults", {"4"});
     EXPECT_EQ(r.err, "Fatal error: Memory access violation\n");
     EXPECT_EQ(r.status, 1);
+    // An error already shown that then cannot unwind is not shown a second time.
+    auto shown = run("processor_faults", {"5"});
+    EXPECT_EQ(shown.err, "Runtime error: stopped below bare code\n");
+    EXPECT_EQ(shown.status, 1);
 }
 
-TEST(Programs, MissingSymbolIsFatalWithStatusZero) {
-    auto r = run("missing_symbol");
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "Can't find symbol: _fnosuchcommand\n");
-    EXPECT_EQ(r.status, 0);
+TEST(Programs, MissingSymbolIsFatalWithStatusZeroOrOneInADebugRun) {
+    auto plain = run("missing_symbol", {}, false);
+    EXPECT_EQ(plain.out, "");
+    EXPECT_EQ(plain.err, "Can't find symbol: _fnosuchcommand\n");
+    EXPECT_EQ(plain.status, 0);
+    auto debug = run("missing_symbol");
+    EXPECT_EQ(debug.err, "Runtime error: Can't find symbol: _fnosuchcommand\n");
+    EXPECT_EQ(debug.status, 1);
 }
 
 TEST(Programs, ModuleSymbolWinsOverRuntimeCommand) {
@@ -102,6 +109,22 @@ TEST(Programs, TimersCountTicksBetweenWaits) {
                      "next at least 1 and no more than the periods passed=1\ndone\n") << r.err;
 }
 
+TEST(Programs, AnErrorUnwindingThroughDamagedUnwindTablesEndsWithStatusOne) {
+    std::ifstream in(image("long_runtime_error"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The tables' first entry: length, id 0, version 1, "zR", three alignment and register
+    // bytes, the augmentation's length and encoding, then its first instruction.
+    size_t entry = bytes.find(std::string("\0\0\0\0\1zR\0", 8));
+    ASSERT_NE(entry, std::string::npos);
+    bytes[entry + 13] ^= 0x40;
+    std::string damaged = std::string(TARSK_TEST_IMAGES) + "/damaged_tables.tbm";
+    std::ofstream(damaged, std::ios::binary) << bytes;
+    auto r = runProcess({binaryFolder() + "tarsk", "run", "--debug", damaged});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err.rfind("Runtime error: abcdefghij", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find("rror", 20), std::string::npos) << "shown once: " << r.err;
+}
+
 TEST(Programs, DamagedImageIsRefused) {
     std::ifstream in(image("system_commands"), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -110,6 +133,10 @@ TEST(Programs, DamagedImageIsRefused) {
     auto r = runProcess({binaryFolder() + "tarsk", "run", damaged});
     EXPECT_EQ(r.err, "Unable to run Tarsk Basic module\n");
     EXPECT_EQ(r.status, 255);
+    // A debug run never waits on a box: standard error and status 1, as for runtime errors.
+    auto debug = runProcess({binaryFolder() + "tarsk", "run", "--debug", damaged});
+    EXPECT_EQ(debug.err, "Runtime error: Unable to run Tarsk Basic module\n");
+    EXPECT_EQ(debug.status, 1);
 }
 
 TEST(Programs, StandaloneExecutableCarriesItsImage) {

@@ -164,6 +164,28 @@ TEST_F(FileStreams, TemporariesOfKilledWritersAreRemovedWhenTheFileIsWrittenAgai
     for (const char* name : unrelated) EXPECT_TRUE(std::filesystem::exists(root_ / name)) << name;
 }
 
+TEST_F(FileStreams, TemporariesOfKilledWritersAreRemovedWhenAFileOfTheirFolderIsFirstOpened) {
+    pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    int32_t (*const openers[])(tbString*) = {_freadfile, _fopenfile};
+    for (size_t i = 0; i < 2; ++i) {
+        std::filesystem::path folder = root_ / ("swept" + std::to_string(i));
+        std::filesystem::create_directories(folder);
+        std::string dead = "." + std::to_string(gone) + "-3.partial";
+        writeBytes(folder / "save.dat", "whole");
+        writeBytes(folder / ("save.dat" + dead), "half");
+        writeBytes(folder / ("other.dat" + dead), "half");
+        writeBytes(folder / ("live.dat." + std::to_string(getppid()) + "-0.partial"), "half");  // its writer runs
+        int32_t in = openers[i](N("swept" + std::to_string(i) + "/save.dat"));
+        ASSERT_NE(in, 0);
+        _fclosefile(in);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 2) << i;
+        EXPECT_EQ(fileBytes(folder / "save.dat"), "whole");
+    }
+}
+
 TEST_F(FileStreams, FilesBeingWrittenWhenTheProgramFailsAreNotCommitted) {
     writeBytes(root_ / "save.dat", "OLD CONTENT");
     writeBytes(root_ / "edit.dat", "abcd");

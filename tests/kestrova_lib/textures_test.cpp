@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "kestrova.h"
@@ -31,8 +33,20 @@ namespace {
 
 uint32_t at(int x, int y) { return canvas[size_t(y * kWidth + x)]; }
 
-// A PNG of w × h pixels from `pixel(x, y)` (ARGB), as the record bytes of a data file:
-// int32 length, then the compressed bank.
+// The record bytes of a data file holding `file`: int32 length, then the compressed bank.
+std::vector<uint8_t> recordOf(const std::vector<uint8_t>& file) {
+    uLongf packedSize = compressBound(uLong(file.size()));
+    std::vector<uint8_t> record(4 + packedSize + 8);
+    compress2(record.data() + 4, &packedSize, file.data(), uLong(file.size()), 9);
+    int32_t trailer[2] = {10101982, int32_t(file.size())};
+    std::memcpy(record.data() + 4 + packedSize, trailer, 8);
+    record.resize(4 + packedSize + 8);
+    int32_t length = int32_t(packedSize + 8);
+    std::memcpy(record.data(), &length, 4);
+    return record;
+}
+
+// A PNG of w × h pixels from `pixel(x, y)` (ARGB), as a record.
 std::vector<uint8_t> pictureRecord(int w, int h, uint32_t (*pixel)(int, int)) {
     FIBITMAP* bitmap = FreeImage_Allocate(w, h, 32);
     for (int y = 0; y < h; ++y) {
@@ -47,15 +61,33 @@ std::vector<uint8_t> pictureRecord(int w, int h, uint32_t (*pixel)(int, int)) {
     std::vector<uint8_t> file(data, data + size);
     FreeImage_CloseMemory(memory);
     FreeImage_Unload(bitmap);
-    uLongf packedSize = compressBound(uLong(file.size()));
-    std::vector<uint8_t> record(4 + packedSize + 8);
-    compress2(record.data() + 4, &packedSize, file.data(), uLong(file.size()), 9);
-    int32_t trailer[2] = {10101982, int32_t(file.size())};
-    std::memcpy(record.data() + 4 + packedSize, trailer, 8);
-    record.resize(4 + packedSize + 8);
-    int32_t length = int32_t(packedSize + 8);
-    std::memcpy(record.data(), &length, 4);
-    return record;
+    return recordOf(file);
+}
+
+// A black PNG of one bit per pixel: a few kilobytes as a file, gigabytes once decoded.
+std::vector<uint8_t> blackPng(uint32_t width, uint32_t height) {
+    std::vector<uint8_t> png{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
+        for (int shift = 24; shift >= 0; shift -= 8) png.push_back(uint8_t(data.size() >> shift));
+        size_t start = png.size();
+        png.insert(png.end(), type, type + 4);
+        png.insert(png.end(), data.begin(), data.end());
+        uint32_t crc = uint32_t(crc32(0, png.data() + start, uInt(png.size() - start)));
+        for (int shift = 24; shift >= 0; shift -= 8) png.push_back(uint8_t(crc >> shift));
+    };
+    std::vector<uint8_t> header;
+    for (uint32_t side : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8) header.push_back(uint8_t(side >> shift));
+    header.insert(header.end(), {1, 0, 0, 0, 0});  // 1 bit grey, not interlaced
+    chunk("IHDR", header);
+    std::vector<uint8_t> rows(size_t(height) * (1 + (width + 7) / 8));  // filter byte 0, black
+    uLongf packedSize = compressBound(uLong(rows.size()));
+    std::vector<uint8_t> packed(packedSize);
+    compress2(packed.data(), &packedSize, rows.data(), uLong(rows.size()), 9);
+    packed.resize(packedSize);
+    chunk("IDAT", packed);
+    chunk("IEND", {});
+    return png;
 }
 
 TEST(Textures, AlphaFromBrightnessKeepsColour) {
@@ -90,6 +122,22 @@ TEST(Textures, PictureRecordsDrawAndGiveAlpha) {
     bank.setInt(0, int32_t(bank.size()));  // a length beyond the bank
     EXPECT_EQ(Get_KVTex(bank.handle(), 0, kBuffer), -1);
     EXPECT_EQ(Get_KVTex(0, 0, kBuffer), -1);
+}
+
+TEST(Textures, PictureRecordsLargerThanACanvasAreRefusedBeforeDecoding) {
+    const struct {
+        uint32_t width, height;
+        int32_t next;  // 0: the record's end
+    } cases[] = {{16, 16, 0}, {20000, 20000, -1}, {16385, 1, -1}, {8193, 8193, -1}};
+    for (auto [width, height, next] : cases) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        std::vector<uint8_t> record = recordOf(blackPng(width, height));
+        LowBank bank(uint32_t(record.size()));
+        std::memcpy(bank.bytes(), record.data(), record.size());
+        std::fill(canvas.begin(), canvas.end(), 0x00FFFFFFu);
+        EXPECT_EQ(Get_KVTex(bank.handle(), 0, kBuffer), next ? next : int32_t(record.size()));
+        EXPECT_EQ(at(0, 0), next ? 0x00FFFFFFu : 0xFF000000u);
+    }
 }
 
 TEST(Textures, FontAtlasIsCopiedOpaqueAndChecked) {

@@ -76,6 +76,35 @@ class CompressedBank(unittest.TestCase):
                 source = self.path("case", content) if content is not None else self.path("missing")
                 self.assertEqual(run(command, source, self.path("out")), expected)
 
+    def test_damaged_records_are_skipped(self):
+        def record(plain, length=None):
+            packed = bank(plain)
+            return struct.pack("<i", len(packed) if length is None else length) + packed
+
+        texts = b"firstsecond"
+        locale = record(b"author") + record(struct.pack("<ii", 0, 5)) + record(texts)
+        cases = [
+            (locale, "1 first"),
+            (struct.pack("<i", 0x7FFFFFF0) + locale[4:], "0"),  # a first record far past the end
+            (locale[:-3], "0"),                                  # the last record cut short
+        ]
+        for content, expected in cases:
+            with self.subTest(content=content[:4]):
+                self.path("case.loc", content)
+                self.assertEqual(run("locale", self.path("case")), expected)
+
+        records = record(b"a" * 10) + record(b"b") + record(b"c")
+        offsets = [0, len(record(b"a" * 10)), len(record(b"a" * 10)) + len(record(b"b"))]
+        damaged = [
+            (records, 3, str(offsets[2])),
+            (records, 4, "-1"),                                             # beyond the last record
+            (struct.pack("<i", -8) + records[4:], 3, "-1"),                 # a negative length
+            (struct.pack("<i", 0x7FFFFFFC) + records[4:], 2, "-1"),         # a length past the end
+        ]
+        for content, number, expected in damaged:
+            with self.subTest(number=number, content=content[:4]):
+                self.assertEqual(run("record", self.path("records", content), str(number)), expected)
+
     def test_saved_data_header(self):
         self.assertEqual(run("header", self.path("header")), "2.251")
         self.assertEqual(self.read("header"), b"KVRA" + struct.pack("<hh", 2, 251))

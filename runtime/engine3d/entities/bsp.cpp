@@ -106,7 +106,7 @@ const std::vector<int32_t>& BSP::visibleFaces(const Frustum& localFrustum, bool 
         }
         const Leaf& leaf = leaves_[size_t(-(index + 1))];
         if (leaf.cluster < 0) continue;
-        if (eyeCluster >= 0) {
+        if (eyeCluster >= 0 && !visibility_.empty()) {  // a map without visibility sees everything
             size_t byte = size_t(leaf.cluster) * size_t(clusterBytes_) + size_t(eyeCluster / 8);
             if (byte >= visibility_.size() || !(visibility_[byte] & (1 << (eyeCluster % 8)))) continue;
         }

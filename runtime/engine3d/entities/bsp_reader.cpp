@@ -1,6 +1,8 @@
 // Reading a Quake III map (header "IBSP", version 46, 17 lumps) into a BSP model:
 // textures and lightmaps, the faces gathered into groups (polygons and meshes as given,
-// curved patches tessellated), nodes, leaves, leaf faces and visibility.
+// curved patches tessellated), nodes, leaves, leaf faces and visibility. Every count and
+// index is checked against the lump it names before it is used; a map that fails a check
+// is refused whole.
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -23,6 +25,10 @@ constexpr size_t kHeaderBytes = 8 + kLumpCount * 8;
 constexpr int32_t kLightmapSide = 128;
 constexpr int32_t kPatchSteps = 5;       // rows and columns of quads per 3 x 3 patch
 constexpr int32_t kMostVertices = 65535;  // 16-bit indices per group
+// All faces together (the largest maps in use hold about 50,000 of each) and the node tree's
+// depth (under 60 in those maps).
+constexpr int64_t kMostMapVertices = 1 << 20, kMostMapTriangles = 1 << 20;
+constexpr int32_t kDeepestTree = 1024;
 
 struct File {
     std::vector<uint8_t> bytes;
@@ -41,6 +47,10 @@ struct File {
     Vec3 vec(size_t at) const { return {f32(at), f32(at + 4), f32(at + 8)}; }
     Vec3 ivec(size_t at) const { return {float(i32(at)), float(i32(at + 4)), float(i32(at + 8))}; }
     size_t count(Lump lump, size_t entry) const { return lengths[lump] / entry; }
+    // Entries [first, first + n) of a lump of entries of the given size.
+    bool holds(Lump lump, size_t entry, int64_t first, int64_t n) const {
+        return first >= 0 && n >= 0 && first + n <= int64_t(count(lump, entry));
+    }
     size_t at(Lump lump, size_t index, size_t entry) const { return offsets[lump] + index * entry; }
 };
 
@@ -127,31 +137,68 @@ public:
         }
     }
 
+    // False when a face names vertices or mesh vertices outside their lumps, a mesh vertex
+    // outside its face, or a patch larger than its vertices; else the vertices and triangles
+    // it makes (none for a face that no group can hold, or that is not drawn).
+    bool faceSize(size_t face, int64_t& vertices, int64_t& triangles) const {
+        size_t at = f_.at(kFaces, face, 104);
+        int32_t type = f_.i32(at + 8), first = f_.i32(at + 12), count = f_.i32(at + 16);
+        int32_t meshFirst = f_.i32(at + 20), meshCount = f_.i32(at + 24);
+        vertices = triangles = 0;
+        if (type == 1 || type == 3) {
+            if (!f_.holds(kVertices, 44, first, count) || !f_.holds(kMeshVertices, 4, meshFirst, meshCount)) return false;
+            for (int32_t k = 0; k < meshCount - meshCount % 3; ++k) {
+                int32_t corner = f_.i32(f_.at(kMeshVertices, size_t(meshFirst) + size_t(k), 4));
+                if (corner < 0 || corner >= count) return false;
+            }
+            vertices = count;
+            triangles = meshCount / 3;
+        } else if (type == 2) {
+            int32_t width = f_.i32(at + 96), height = f_.i32(at + 100);
+            if (!f_.holds(kVertices, 44, first, count) || width < 0 || height < 0 || int64_t(width) * height > count)
+                return false;
+            int64_t blocks = width < 3 || height < 3 ? 0 : int64_t((width - 1) / 2) * ((height - 1) / 2);
+            vertices = blocks * (kPatchSteps + 1) * (kPatchSteps + 1);
+            triangles = blocks * kPatchSteps * kPatchSteps * 2;
+        }
+        if (vertices > kMostVertices) vertices = triangles = 0;
+        return true;
+    }
+
+    // Every face sound, and all of them together within what a map may hold.
+    bool facesValid() const {
+        int64_t vertexTotal = 0, triangleTotal = 0;
+        for (size_t i = 0; i < f_.count(kFaces, 104); ++i) {
+            int64_t vertices, triangles;
+            if (!faceSize(i, vertices, triangles)) return false;
+            vertexTotal += vertices;
+            triangleTotal += triangles;
+            if (vertexTotal > kMostMapVertices || triangleTotal > kMostMapTriangles) return false;
+        }
+        return true;
+    }
+
+    // The faces, once facesValid.
     void readFaces() {
-        size_t vertexCount = f_.count(kVertices, 44), meshCount = f_.count(kMeshVertices, 4);
-        bsp_.vertexCount_ = int32_t(vertexCount);
+        bsp_.vertexCount_ = int32_t(f_.count(kVertices, 44));
         for (size_t i = 0; i < f_.count(kFaces, 104); ++i) {
             size_t at = f_.at(kFaces, i, 104);
             int32_t texture = f_.i32(at), type = f_.i32(at + 8), first = f_.i32(at + 12), count = f_.i32(at + 16);
-            int32_t meshFirst = f_.i32(at + 20), meshCount_ = f_.i32(at + 24), lightmap = f_.i32(at + 28);
+            int32_t meshFirst = f_.i32(at + 20), meshCount = f_.i32(at + 24), lightmap = f_.i32(at + 28);
             if (texture < 0 || texture >= int32_t(bsp_.textures_.size())) texture = -1;
             if (lightmap < 0 || lightmap >= int32_t(bsp_.lightmaps_.size())) lightmap = -1;
             vertices_.clear();
             triangles_.clear();
-            bool inRange = first >= 0 && count >= 0 && size_t(first) + size_t(count) <= vertexCount;
-            if (inRange && (type == 1 || type == 3)) {
+            int64_t vertices, triangles;
+            faceSize(i, vertices, triangles);
+            if (vertices > 0 && type == 2) {
+                tessellatePatch(first, f_.i32(at + 96), f_.i32(at + 100));
+            } else if (vertices > 0) {
                 for (int32_t v = 0; v < count; ++v) vertices_.push_back(mapVertex(f_, f_.at(kVertices, size_t(first + v), 44)));
-                for (int32_t k = 0; k + 2 < meshCount_; k += 3) {
-                    int32_t c[3];
-                    bool valid = meshFirst >= 0 && size_t(meshFirst + k + 2) < meshCount;
-                    for (int j = 0; j < 3 && valid; ++j) {
-                        c[j] = f_.i32(f_.at(kMeshVertices, size_t(meshFirst + k + j), 4));
-                        valid = c[j] >= 0 && c[j] < count;
-                    }
-                    if (valid) triangles_.push_back({c[0], c[1], c[2]});
+                for (int32_t k = 0; k + 2 < meshCount; k += 3) {
+                    auto corner = [&](int32_t j) { return f_.i32(f_.at(kMeshVertices, size_t(meshFirst) + size_t(k + j), 4)); };
+                    triangles_.push_back({corner(0), corner(1), corner(2)});
                 }
-            } else if (inRange && type == 2) {
-                tessellatePatch(first, f_.i32(at + 96), f_.i32(at + 100), count);
             }
             bsp_.faces_.push_back(addToGroup(texture, lightmap));
         }
@@ -178,19 +225,46 @@ public:
         }
         for (size_t i = 0; i < f_.count(kLeafFaces, 4); ++i) bsp_.leafFaces_.push_back(f_.i32(f_.at(kLeafFaces, i, 4)));
         if (f_.lengths[kVisibility] >= 8) {
+            clusters_ = f_.i32(f_.offsets[kVisibility]);
             bsp_.clusterBytes_ = f_.i32(f_.offsets[kVisibility] + 4);
             bsp_.visibility_.assign(f_.bytes.begin() + std::ptrdiff_t(f_.offsets[kVisibility] + 8),
                                     f_.bytes.begin() + std::ptrdiff_t(f_.offsets[kVisibility] + f_.lengths[kVisibility]));
         }
     }
 
-    // Every child index names a node or a leaf that exists.
+    // From node 0 every node is reached once (no cycles, no shared subtrees) within the
+    // deepest tree allowed, and every child names a node or leaf that exists; each leaf's
+    // faces lie inside the leaf faces and name faces; each cluster has its visibility row.
     bool treeValid() const {
-        for (const BSP::Node& node : bsp_.nodes_)
-            for (int32_t child : node.children)
-                if (child >= int32_t(bsp_.nodes_.size()) || (child < 0 && -(child + 1) >= int32_t(bsp_.leaves_.size())))
+        const auto& nodes = bsp_.nodes_;
+        const auto& leaves = bsp_.leaves_;
+        if (nodes.empty()) return leaves.empty();
+        std::vector<bool> reached(nodes.size());
+        std::vector<std::pair<int32_t, int32_t>> stack{{0, 1}};  // node, depth
+        while (!stack.empty()) {
+            auto [index, depth] = stack.back();
+            stack.pop_back();
+            if (reached[size_t(index)] || depth > kDeepestTree) return false;
+            reached[size_t(index)] = true;
+            for (int32_t child : nodes[size_t(index)].children) {
+                if (child >= int32_t(nodes.size()) || (child < 0 && -int64_t(child) - 1 >= int64_t(leaves.size())))
                     return false;
-        return !bsp_.nodes_.empty() || bsp_.leaves_.empty();
+                if (child >= 0) stack.push_back({child, depth + 1});
+            }
+        }
+        int64_t faces = int64_t(f_.count(kFaces, 104));
+        for (const BSP::Leaf& leaf : leaves) {
+            if (leaf.firstFace < 0 || leaf.faceCount < 0 ||
+                int64_t(leaf.firstFace) + leaf.faceCount > int64_t(bsp_.leafFaces_.size()))
+                return false;
+            if (!bsp_.visibility_.empty() && leaf.cluster >= clusters_) return false;
+        }
+        for (int32_t face : bsp_.leafFaces_)
+            if (face < 0 || face >= faces) return false;
+        return bsp_.visibility_.empty() ||
+               (clusters_ >= 0 && bsp_.clusterBytes_ >= 0 &&
+                int64_t(clusters_) * bsp_.clusterBytes_ <= int64_t(bsp_.visibility_.size()) &&
+                int64_t(bsp_.clusterBytes_) * 8 >= clusters_);
     }
 
 private:
@@ -198,9 +272,9 @@ private:
         int32_t a, b, c;
     };
 
-    // Each 3 x 3 block of the width x height control grid, as quadratic curves both ways.
-    void tessellatePatch(int32_t first, int32_t width, int32_t height, int32_t count) {
-        if (width < 3 || height < 3 || width * height > count) return;
+    // Each 3 x 3 block of the width x height control grid (inside the face's vertices), as
+    // quadratic curves both ways.
+    void tessellatePatch(int32_t first, int32_t width, int32_t height) {
         auto control = [&](int32_t x, int32_t y) { return mapVertex(f_, f_.at(kVertices, size_t(first + y * width + x), 44)); };
         for (int32_t py = 0; py + 2 < height; py += 2) {
             for (int32_t px = 0; px + 2 < width; px += 2) {
@@ -249,6 +323,7 @@ private:
     std::vector<Vertex> vertices_;
     std::vector<Tri> triangles_;
     std::map<std::pair<int32_t, int32_t>, int32_t> groups_;
+    int32_t clusters_ = 0;
 };
 
 bool BSP::load(const std::string& name, float gammaAdjust) {
@@ -256,7 +331,7 @@ bool BSP::load(const std::string& name, float gammaAdjust) {
     if (!readFile(name, file)) return false;
     BSPReader reader(*this, file);
     reader.readTree();
-    if (!reader.treeValid()) return false;
+    if (!reader.treeValid() || !reader.facesValid()) return false;
     size_t slash = name.find_last_of('/');
     reader.readTextures(slash == std::string::npos ? std::string() : name.substr(0, slash + 1));
     reader.readLightmaps(gammaAdjust);

@@ -19,6 +19,11 @@ constexpr size_t kHeaderBytes = 16;
 constexpr size_t kBlockBytes = 32768;
 // Deflate cannot expand more than about 1032 to 1; a larger claim is no real file.
 constexpr size_t kLargestExpansion = 1032;
+// Models in use stay far below both: 64 MiB of text is about 80 times a 4,000-triangle
+// model, and 8 Mi tokens hold a mesh of about a million vertices with normals and texture
+// coordinates. A file past either is refused before it takes gigabytes.
+constexpr size_t kMostInflatedBytes = size_t(64) << 20;
+constexpr size_t kMostTokens = size_t(8) << 20;
 
 enum class Token : uint8_t { Name, String, Number, Open, Close, Template };
 
@@ -26,6 +31,9 @@ struct Tokens {
     std::vector<Token> kinds;
     std::vector<double> numbers;     // per Number token, in order
     std::vector<std::string> texts;  // per Name and String token, in order
+
+    // Room for n more tokens.
+    bool room(size_t n = 1) const { return n <= kMostTokens - kinds.size(); }
 };
 
 bool inflateBlocks(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
@@ -33,7 +41,7 @@ bool inflateBlocks(const uint8_t* data, size_t size, std::vector<uint8_t>& out) 
     uint32_t total;
     if (!r.u32(total) || total < kHeaderBytes) return false;
     size_t wanted = total - kHeaderBytes;
-    if (wanted / kLargestExpansion > size) return false;
+    if (wanted / kLargestExpansion > size || wanted > kMostInflatedBytes) return false;
     out.reserve(wanted);
     std::vector<uint8_t> block(kBlockBytes), dictionary;
     while (out.size() < wanted) {
@@ -63,8 +71,10 @@ bool isNameChar(char c) {
            c == '.' || (static_cast<unsigned char>(c) >= 0x80);
 }
 
-void textTokens(const char* p, const char* end, Tokens& t) {
+// False past the most tokens a file may hold.
+bool textTokens(const char* p, const char* end, Tokens& t) {
     while (p < end) {
+        if (!t.room()) return false;
         char c = *p;
         if (c == '/' && p + 1 < end && p[1] == '/') c = '#';
         if (c == '#') {
@@ -74,7 +84,7 @@ void textTokens(const char* p, const char* end, Tokens& t) {
             ++p;
         } else if (c == '"') {
             const char* close = static_cast<const char*>(std::memchr(p + 1, '"', size_t(end - p - 1)));
-            if (!close) return;
+            if (!close) return true;
             t.kinds.push_back(Token::String);
             t.texts.emplace_back(p + 1, close);
             p = close + 1;
@@ -103,11 +113,13 @@ void textTokens(const char* p, const char* end, Tokens& t) {
             ++p;  // separators and anything else
         }
     }
+    return true;
 }
 
 bool binaryTokens(const uint8_t* data, size_t size, bool doubles, Tokens& t) {
     ByteReader r(data, size);
     for (uint16_t token; r.u16(token);) {
+        if (!t.room()) return false;
         uint32_t count, value;
         switch (token) {
         case 1: case 2:  // name, string
@@ -125,14 +137,14 @@ bool binaryTokens(const uint8_t* data, size_t size, bool doubles, Tokens& t) {
             if (!r.skip(16)) return false;
             break;
         case 6:  // integer list
-            if (!r.u32(count) || count > r.left() / 4) return false;
+            if (!r.u32(count) || count > r.left() / 4 || !t.room(count)) return false;
             for (uint32_t i = 0; i < count && r.u32(value); ++i) {
                 t.kinds.push_back(Token::Number);
                 t.numbers.push_back(value);
             }
             break;
         case 7:  // float list
-            if (!r.u32(count) || count > r.left() / (doubles ? 8 : 4)) return false;
+            if (!r.u32(count) || count > r.left() / (doubles ? 8 : 4) || !t.room(count)) return false;
             for (uint32_t i = 0; i < count; ++i) {
                 double d = 0;
                 float f = 0;
@@ -230,7 +242,8 @@ bool parseXFile(const uint8_t* data, size_t size, std::vector<XObject>& objects)
     }
     Tokens tokens;
     if (format == "txt " || format == "tzip") {
-        textTokens(reinterpret_cast<const char*>(body), reinterpret_cast<const char*>(body) + bodySize, tokens);
+        if (!textTokens(reinterpret_cast<const char*>(body), reinterpret_cast<const char*>(body) + bodySize, tokens))
+            return false;
     } else if (format == "bin " || format == "bzip") {
         if (!binaryTokens(body, bodySize, floats == "0064", tokens)) return false;
     } else {

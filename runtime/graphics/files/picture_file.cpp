@@ -75,11 +75,6 @@ bool headerSizeUsable(FREE_IMAGE_FORMAT type, PictureSource& source) {
 
 }  // namespace
 
-bool fitsCanvas(int64_t width, int64_t height) {
-    return width > 0 && height > 0 && width <= kLargestCanvasSide && height <= kLargestCanvasSide &&
-           width * height <= kLargestPicturePixels;
-}
-
 std::optional<Picture> readPicture(const std::string& path) {
     static std::once_flag initialised;
     std::call_once(initialised, [] { FreeImage_Initialise(FALSE); });

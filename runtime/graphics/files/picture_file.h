@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/graphics/canvas/surface.h"
+#include "runtime/graphics/files/picture_limits.h"
 
 namespace tarsk {
 
@@ -15,13 +16,6 @@ struct Picture {
     std::vector<uint32_t> argb;  // top row first
     bool hasAlpha = false;       // 32 bits before conversion, or marked transparent
 };
-
-// Pictures with more pixels are refused: decoded they would take more than 256 MiB.
-constexpr int64_t kLargestPicturePixels = int64_t(1) << 26;
-
-// Whether a canvas may take a picture of this size: both sides 1 to kLargestCanvasSide and
-// at most kLargestPicturePixels pixels.
-bool fitsCanvas(int64_t width, int64_t height);
 
 // The file type comes from the contents, else from the text after the last "."; nullopt
 // when neither names a readable type, the load fails, the picture does not fit a canvas

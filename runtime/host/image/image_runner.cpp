@@ -1,5 +1,6 @@
 #include "runtime/host/image/image_runner.h"
 
+#include "runtime/host/debug_monitor.h"
 #include "runtime/host/message_box.h"
 #include "runtime/host/image/module_image.h"
 #include "runtime/host/runtime_interface.h"
@@ -14,8 +15,11 @@ int runModuleImage(std::span<const uint8_t> image, const std::string& arguments,
     runtime->attach(&__executable_start);
     LinkResult linked = loadModuleImage(image, runtimeSymbolTable());
     if (linked.status != LinkStatus::Linked) {
-        showMessageBox({"", linkFailureMessage(linked), false, false, nullptr});
-        return linked.status == LinkStatus::BadImage ? -1 : 0;
+        // A debug run reports it as it reports runtime errors: on standard error, status 1.
+        std::string message = linkFailureMessage(linked);
+        if (monitor) monitor->message(message.c_str(), true);
+        else showMessageBox({"", message, false, false, nullptr});
+        return monitor ? 1 : linked.status == LinkStatus::BadImage ? -1 : 0;
     }
     setProgramLines(linked.base, linked.size, linked.lineTable);
     runtime->runProgram(linked.base, arguments.c_str(), monitor);

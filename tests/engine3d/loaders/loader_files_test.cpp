@@ -4,6 +4,7 @@
 // chunks, collapse placement, animation keys, and what loads as 0.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <filesystem>
@@ -325,6 +326,50 @@ TEST_F(LoaderFiles, T3dVertexChunksFoundHangingByFuzzingLoadAtOnce) {
     shortChunk[vrts + 12] = 0, shortChunk[vrts + 13] = 0, shortChunk[vrts + 14] = 0, shortChunk[vrts + 15] = 0x40;
     shortChunk[vrts + 16] = 1;
     EXPECT_NE(_floadmesh(S(file("short.t3d", shortChunk)), 0), 0);
+}
+
+// A compressed .x file: the fan model in one block, then blocks of 32 KiB of "0;" each.
+std::vector<uint8_t> compressedFan(size_t fillerBlocks) {
+    auto block = [](const std::string& plain) {
+        std::vector<uint8_t> packed(compressBound(uLong(plain.size())) + 16);
+        z_stream z{};
+        deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.data()));
+        z.avail_in = uInt(plain.size());
+        z.next_out = packed.data();
+        z.avail_out = uInt(packed.size());
+        deflate(&z, Z_FINISH);
+        packed.resize(z.total_out);
+        deflateEnd(&z);
+        std::vector<uint8_t> out{uint8_t(plain.size()), uint8_t(plain.size() >> 8), uint8_t(packed.size() + 2),
+                                 uint8_t((packed.size() + 2) >> 8), 'C', 'K'};
+        out.insert(out.end(), packed.begin(), packed.end());
+        return out;
+    };
+    std::string fan = std::string(kFanX).substr(16), filler;
+    for (size_t i = 0; i < 16384; ++i) filler += "0;";
+    uint32_t total = uint32_t(16 + fan.size() + fillerBlocks * filler.size());
+    std::vector<uint8_t> file{'x', 'o', 'f', ' ', '0', '3', '0', '2', 't', 'z', 'i', 'p', '0', '0', '3', '2'};
+    for (int i = 0; i < 4; ++i) file.push_back(uint8_t(total >> (8 * i)));
+    std::vector<uint8_t> first = block(fan), next = block(filler);
+    file.insert(file.end(), first.begin(), first.end());
+    for (size_t i = 0; i < fillerBlocks; ++i) file.insert(file.end(), next.begin(), next.end());
+    return file;
+}
+
+TEST_F(LoaderFiles, CompressedXPastTheInflatedSizeOrTokenLimitGivesZero) {
+    const struct {
+        size_t fillerBlocks;
+        bool loads;
+    } cases[] = {{0, true}, {4, true}, {520, false}, {2049, false}};  // 520: 8.5 Mi tokens; 2049: past 64 MiB
+    for (auto [blocks, loads] : cases) {
+        SCOPED_TRACE(blocks);
+        int32_t mesh = _floadmesh(S(file("packed.x", compressedFan(blocks))), 0);
+        EXPECT_EQ(mesh != 0, loads);
+        if (mesh) {
+            EXPECT_EQ(surfaces(mesh).size(), 2u);
+        }
+    }
 }
 
 TEST_F(LoaderFiles, WhatCannotBeLoadedGivesZero) {
