@@ -209,6 +209,27 @@ TEST_F(Windows, ShowWindowHidesAndShows) {
     EXPECT_EQ(ShowWindow(int32_t(w), 5), 0);
 }
 
+// The size limits a window manager reads: "min max" ("any" when there are none).
+std::string sizeLimits(Display* display, Window w) {
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!XGetWMNormalHints(display, w, &hints, &supplied) || !(hints.flags & (PMinSize | PMaxSize))) return "any";
+    return std::to_string(hints.min_width) + "x" + std::to_string(hints.min_height) + " " + std::to_string(hints.max_width) +
+           "x" + std::to_string(hints.max_height);
+}
+
+TEST_F(Windows, SizedBorderlessWindowsKeepTheirSizeAndASizingFrameFreesIt) {
+    Window w = titledWindow(display, "kv limits");
+    int32_t id = int32_t(w);
+    ASSERT_EQ(KV_SetWindowLong(id, 200, 120), 1);
+    EXPECT_EQ(sizeLimits(display, w), "200x120 200x120");
+    ASSERT_EQ(KV_SetWindowLong2(id, int32_t(0x10000000 | 0x00C00000)), 1);
+    EXPECT_EQ(sizeLimits(display, w), "200x120 200x120") << "a caption alone keeps the size";
+    ASSERT_EQ(KV_SetWindowLong2(id, int32_t(0x10000000 | 0x00C00000 | 0x00040000)), 1);
+    EXPECT_EQ(sizeLimits(display, w), "any");
+    XDestroyWindow(display, w);
+}
+
 TEST_F(Windows, ClientRectFollowsTheWindowsSize) {
     Window w = titledWindow(display, "kv client");
     ASSERT_EQ(KV_SetWindowLong(int32_t(w), 160, 100), 1);
