@@ -5,6 +5,7 @@ GetDesktopWindow%()
 GetDC%(window%)
 ReleaseDC%(window%, dc%)
 ShowWindow%(window%, command%)
+GetClientRect%(window%, rect_bank%)
 GetKeyState%(key%)
 
 .lib "gdi32.dll"

@@ -21,6 +21,7 @@ constexpr uint32_t kStyleVisible = 0x10000000;
 constexpr uint32_t kStyleCaption = 0x00C00000;
 constexpr uint32_t kStylePopup = 0x80000000;
 constexpr uint32_t kStyleFramed = 0x00CF0000;  // caption, system menu, thick frame, min/max boxes
+constexpr uint32_t kStyleThickFrame = 0x00040000;
 
 // _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.
 constexpr long kMotifDecorationsFlag = 2;
@@ -86,6 +87,22 @@ void setDecorated(Display* display, Window window, bool on) {
     XChangeProperty(display, window, hints, hints, 32, PropModeReplace, reinterpret_cast<unsigned char*>(fields), 5);
 }
 
+// The size a window manager lets the window take: fixed at width x height, or (0, 0) any.
+void setSizeHints(Display* display, Window window, int width, int height) {
+    XSizeHints* hints = XAllocSizeHints();
+    if (!hints) return;
+    long supplied = 0;
+    XGetWMNormalHints(display, window, hints, &supplied);
+    hints->flags &= ~(PMinSize | PMaxSize);
+    if (width > 0 && height > 0) {
+        hints->flags |= PMinSize | PMaxSize;
+        hints->min_width = hints->max_width = width;
+        hints->min_height = hints->max_height = height;
+    }
+    XSetWMNormalHints(display, window, hints);
+    XFree(hints);
+}
+
 bool viewable(Display* display, Window window) {
     XWindowAttributes attributes;
     return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
@@ -128,19 +145,23 @@ KV_EXPORT int32_t KV_GetWindowLong(int32_t window) {
     return int32_t(style);
 }
 
-// Makes the window borderless, places it at the desktop's corner and sizes it.
+// Makes the window borderless, places it at the desktop's corner and sizes it; a window
+// manager is told that this is the size the window keeps.
 KV_EXPORT int32_t KV_SetWindowLong(int32_t window, int32_t width, int32_t height) {
     if (width < 1 || height < 1) return 0;
     return changeWindow(window, [&](Display* d, Window w) {
         setDecorated(d, w, false);
+        setSizeHints(d, w, width, height);
         XMoveResizeWindow(d, w, 0, 0, unsigned(width), unsigned(height));
     });
 }
 
-// Applies a style: a caption gives the window its frame, the visible bit maps it.
+// Applies a style: a caption gives the window its frame, a sizing frame lets the user
+// resize it, the visible bit maps it.
 KV_EXPORT int32_t KV_SetWindowLong2(int32_t window, int32_t style) {
     return changeWindow(window, [&](Display* d, Window w) {
         setDecorated(d, w, (uint32_t(style) & kStyleCaption) != 0);
+        if (uint32_t(style) & kStyleThickFrame) setSizeHints(d, w, 0, 0);
         if (uint32_t(style) & kStyleVisible) XMapWindow(d, w);
     });
 }

@@ -1,6 +1,7 @@
-// AsciiToScancode: the scan code of the key that types a Latin-1 character on the
-// keyboard layout the X server uses now, read afresh on every call so a layout change
-// counts at once.
+// AsciiToScancode: the scan code of the key that types a Latin-1 character by itself, with
+// no Shift or other level key, on the keyboard layout the X server uses now, read afresh on
+// every call so a layout change counts at once. A character only a level key gives ("A",
+// "@" on a US layout) has none, so a key is named by what it types alone.
 #include <X11/XKBlib.h>
 
 #include <cstdint>
@@ -35,27 +36,20 @@ int32_t scanCodeOfKeycode(int keycode) {
     }
 }
 
-// The key that gives `keysym` in the layout's current group at the lowest shift level,
-// the lowest key code among equals; 0 when no key does.
+// The key that gives `keysym` in the layout's current group at its first level, the lowest
+// key code among equals; 0 when no key does.
 int32_t findKey(Display* display, KeySym keysym) {
     XkbStateRec state;
     if (XkbGetState(display, XkbUseCoreKbd, &state) != Success) return 0;
     XkbDescPtr map = XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
     if (!map) return 0;
     int32_t found = 0;
-    int bestLevel = 1 << 30;
-    for (int keycode = map->min_key_code; keycode <= map->max_key_code; ++keycode) {
+    for (int keycode = map->min_key_code; keycode <= map->max_key_code && found == 0; ++keycode) {
         int groups = XkbKeyNumGroups(map, keycode);
         if (groups == 0) continue;
         int group = state.group < groups ? state.group : 0;
-        int levels = XkbKeyGroupWidth(map, keycode, group);
-        for (int level = 0; level < levels && level < bestLevel; ++level) {
-            if (XkbKeySymEntry(map, keycode, level, group) != keysym) continue;
-            int32_t scan = scanCodeOfKeycode(keycode);
-            if (scan == 0) continue;
-            found = scan;
-            bestLevel = level;
-        }
+        if (XkbKeyGroupWidth(map, keycode, group) < 1 || XkbKeySymEntry(map, keycode, 0, group) != keysym) continue;
+        found = scanCodeOfKeycode(keycode);
     }
     XkbFreeKeyboard(map, 0, True);
     return found;

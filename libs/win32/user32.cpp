@@ -1,8 +1,9 @@
-// user32 stand-in: the desktop window, device contexts, showing windows and the states of
-// the lock keys, on X.
+// user32 stand-in: the desktop window, device contexts, showing windows, their client size
+// and the states of the lock keys, on X.
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 
+#include "program_bank.h"
 #include "win32_export.h"
 #include "x_session.h"
 
@@ -48,6 +49,25 @@ WIN32_EXPORT int32_t ShowWindow(int32_t window, int32_t command) {
         default: XMapRaised(display, w); break;
     }
     return wasVisible ? 1 : 0;
+}
+
+// The window's client rectangle (left 0, top 0, right = width, bottom = height) into a
+// bank of four int32; 0 for a missing window or a bank smaller than 16 bytes.
+WIN32_EXPORT int32_t GetClientRect(int32_t window, int32_t rect_bank) {
+    BankView rect(rect_bank);
+    if (!rect.holds(0, 16)) return 0;
+    std::lock_guard<std::recursive_mutex> hold(xLock());
+    Display* display = xDisplay();
+    Window w = Window(uint32_t(window));
+    if (!display || !windowExists(display, w)) return 0;
+    XErrorTrap trap(display);
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, w, &attributes) || trap.failed()) return 0;
+    rect.writeInt(0, 0);
+    rect.writeInt(4, 0);
+    rect.writeInt(8, attributes.width);
+    rect.writeInt(12, attributes.height);
+    return 1;
 }
 
 // The toggle state of Caps Lock (20), Num Lock (144) and Scroll Lock (145) from the X

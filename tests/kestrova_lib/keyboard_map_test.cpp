@@ -21,11 +21,14 @@ TEST(KeyboardMap, CharactersFollowTheLayout) {
         const char* layout;
         int character, scanCode;
     };
-    // US: "z" and "y" where they are printed; German: swapped, "ß" beside "0", and "A" on
-    // the key of "a" with Shift; no key types a C1 control or a character beyond Latin-1.
-    const Case cases[] = {{"us", 'z', 44}, {"us", 'y', 21}, {"us", 'A', 30}, {"us", ' ', 57}, {"us", 0xDF, 0},
-                          {"de", 'z', 21}, {"de", 'y', 44}, {"de", 0xDF, 12}, {"de", 'A', 30}, {"de", 0x85, 0},
-                          {"de", 256, 0},  {"de", -1, 0},  {"us", 'z', 44}};
+    // US: "z" and "y" where they are printed; German: swapped, "ß" beside "0". Only what a
+    // key types alone: "A", and "@" over "2" on a US layout, need Shift, so no key types
+    // them (the key of "2" is named "2"); nor does any key type a C1 control or a character
+    // beyond Latin-1.
+    const Case cases[] = {{"us", 'z', 44}, {"us", 'y', 21}, {"us", 'A', 0},   {"us", '2', 3},  {"us", '@', 0},
+                          {"us", '.', 52}, {"us", '>', 0},  {"us", ' ', 57},  {"us", 0xDF, 0}, {"de", 'z', 21},
+                          {"de", 'y', 44}, {"de", 0xDF, 12}, {"de", 'A', 0},  {"de", 0x85, 0}, {"de", 256, 0},
+                          {"de", -1, 0},   {"us", 'z', 44}};
     for (const Case& c : cases) {
         setLayout(c.layout);
         EXPECT_EQ(AsciiToScancode(c.character), c.scanCode) << c.layout << " " << c.character;

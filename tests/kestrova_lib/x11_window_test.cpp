@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "kestrova.h"
 #include "tests/kestrova_lib/low_bank.h"
@@ -19,6 +20,7 @@ extern "C" int32_t GetDC(int32_t window);
 extern "C" int32_t ReleaseDC(int32_t window, int32_t dc);
 extern "C" int32_t GetDeviceCaps(int32_t dc, int32_t index);
 extern "C" int32_t ShowWindow(int32_t window, int32_t command);
+extern "C" int32_t GetClientRect(int32_t window, int32_t rect_bank);
 
 namespace tarsk::test {
 namespace {
@@ -205,6 +207,40 @@ TEST_F(Windows, ShowWindowHidesAndShows) {
     XDestroyWindow(display, w);
     XSync(display, False);
     EXPECT_EQ(ShowWindow(int32_t(w), 5), 0);
+}
+
+// The size limits a window manager reads: "min max" ("any" when there are none).
+std::string sizeLimits(Display* display, Window w) {
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!XGetWMNormalHints(display, w, &hints, &supplied) || !(hints.flags & (PMinSize | PMaxSize))) return "any";
+    return std::to_string(hints.min_width) + "x" + std::to_string(hints.min_height) + " " + std::to_string(hints.max_width) +
+           "x" + std::to_string(hints.max_height);
+}
+
+TEST_F(Windows, SizedBorderlessWindowsKeepTheirSizeAndASizingFrameFreesIt) {
+    Window w = titledWindow(display, "kv limits");
+    int32_t id = int32_t(w);
+    ASSERT_EQ(KV_SetWindowLong(id, 200, 120), 1);
+    EXPECT_EQ(sizeLimits(display, w), "200x120 200x120");
+    ASSERT_EQ(KV_SetWindowLong2(id, int32_t(0x10000000 | 0x00C00000)), 1);
+    EXPECT_EQ(sizeLimits(display, w), "200x120 200x120") << "a caption alone keeps the size";
+    ASSERT_EQ(KV_SetWindowLong2(id, int32_t(0x10000000 | 0x00C00000 | 0x00040000)), 1);
+    EXPECT_EQ(sizeLimits(display, w), "any");
+    XDestroyWindow(display, w);
+}
+
+TEST_F(Windows, ClientRectFollowsTheWindowsSize) {
+    Window w = titledWindow(display, "kv client");
+    ASSERT_EQ(KV_SetWindowLong(int32_t(w), 160, 100), 1);
+    LowBank rect(16), small(12);
+    ASSERT_EQ(GetClientRect(int32_t(w), rect.handle()), 1);
+    const auto* fields = reinterpret_cast<const int32_t*>(rect.bytes());
+    EXPECT_EQ((std::vector<int32_t>{fields[0], fields[1], fields[2], fields[3]}), (std::vector<int32_t>{0, 0, 160, 100}));
+    EXPECT_EQ(GetClientRect(int32_t(w), small.handle()), 0) << "a bank too small for four values";
+    XDestroyWindow(display, w);
+    XSync(display, False);
+    EXPECT_EQ(GetClientRect(int32_t(w), rect.handle()), 0);
 }
 
 TEST_F(Windows, MinimisedStateComesFromWmState) {
