@@ -62,6 +62,9 @@ int32_t fonttex(int32_t buffer, int32_t bank, int32_t offset);
 int32_t TexFilter1(int32_t device);
 int32_t TexFilter2(void);
 
+// Text files (text/text_scan.cpp)
+int32_t Text_Scan(int32_t chunk, int32_t length, int32_t carry, int32_t offsets, int32_t position);
+
 // Downloads (downloads/download_slots.cpp, downloads/version_request.cpp)
 int32_t LoadVersion(int32_t bank, const char* url);
 int32_t LoadVersion_CloseThread(int32_t handle);
