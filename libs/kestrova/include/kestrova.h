@@ -62,6 +62,15 @@ int32_t fonttex(int32_t buffer, int32_t bank, int32_t offset);
 int32_t TexFilter1(int32_t device);
 int32_t TexFilter2(void);
 
+// Pictures (pictures/): decoding on a worker, bitmap sizes, conversion into a locked buffer
+int32_t Preload_FreeImage(void);
+int32_t OpenMemory_Init(int32_t control);
+int32_t DibWidth(int32_t bitmap);
+int32_t DibHeight(int32_t bitmap);
+int32_t DibToTex(int32_t bitmap, int32_t width, int32_t height, int32_t buffer);
+int32_t DibToTex_Init(int32_t bitmap, int32_t width, int32_t height, int32_t buffer, int32_t control);
+int32_t DibToTex_End(int32_t control);
+
 // Text files (text/text_scan.cpp)
 int32_t Text_Scan(int32_t chunk, int32_t length, int32_t carry, int32_t offsets, int32_t position);
 
