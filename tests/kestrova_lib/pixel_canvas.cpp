@@ -1,40 +1,67 @@
 #include "tests/kestrova_lib/pixel_canvas.h"
 
+#include <map>
 #include <mutex>
 
 namespace {
 
-std::mutex guard;  // the library writes from its workers
-int32_t canvasWidth = 0, canvasHeight = 0;
-std::vector<uint32_t> pixels;
+struct Canvas {
+    std::vector<uint32_t> pixels;
+    int32_t locks = 0;
+};
 
-bool inside(int32_t x, int32_t y, int32_t buffer) {
-    return buffer == tarsk::test::kCanvasBuffer && x >= 0 && y >= 0 && x < canvasWidth && y < canvasHeight;
+std::mutex guard;  // the library writes from its workers
+int32_t canvasWidth = 0, canvasHeight = 0, unlockedWrites = 0;
+std::map<int32_t, Canvas> canvases;
+
+Canvas* pixelAt(int32_t x, int32_t y, int32_t buffer) {
+    auto found = canvases.find(buffer);
+    bool inside = x >= 0 && y >= 0 && x < canvasWidth && y < canvasHeight;
+    return found != canvases.end() && inside ? &found->second : nullptr;
 }
 
 }  // namespace
 
 extern "C" int32_t _freadpixelfast(int32_t x, int32_t y, int32_t buffer) {
     std::lock_guard lock(guard);
-    return inside(x, y, buffer) ? int32_t(pixels[size_t(y * canvasWidth + x)]) : 0;
+    Canvas* canvas = pixelAt(x, y, buffer);
+    return canvas ? int32_t(canvas->pixels[size_t(y * canvasWidth + x)]) : 0;
 }
 extern "C" void _fwritepixelfast(int32_t x, int32_t y, int32_t argb, int32_t buffer) {
     std::lock_guard lock(guard);
-    if (inside(x, y, buffer)) pixels[size_t(y * canvasWidth + x)] = uint32_t(argb);
+    Canvas* canvas = pixelAt(x, y, buffer);
+    if (!canvas) return;
+    canvas->pixels[size_t(y * canvasWidth + x)] = uint32_t(argb);
+    if (canvas->locks == 0) ++unlockedWrites;
+}
+extern "C" void _flockbuffer(int32_t buffer) {
+    std::lock_guard lock(guard);
+    if (auto found = canvases.find(buffer); found != canvases.end()) ++found->second.locks;
+}
+extern "C" void _funlockbuffer(int32_t buffer) {
+    std::lock_guard lock(guard);
+    if (auto found = canvases.find(buffer); found != canvases.end()) --found->second.locks;
 }
 
 namespace tarsk::test {
 
-void resetCanvas(int32_t width, int32_t height, uint32_t fill) {
+void resetCanvas(int32_t width, int32_t height, uint32_t fill, int32_t count) {
     std::lock_guard lock(guard);
     canvasWidth = width;
     canvasHeight = height;
-    pixels.assign(size_t(width * height), fill);
+    unlockedWrites = 0;
+    canvases.clear();
+    for (int32_t i = 0; i < count; ++i) canvases[kCanvasBuffer + i].pixels.assign(size_t(width * height), fill);
 }
 
-uint32_t canvasPixel(int32_t x, int32_t y) {
+uint32_t canvasPixel(int32_t x, int32_t y, int32_t buffer) {
     std::lock_guard lock(guard);
-    return pixels[size_t(y * canvasWidth + x)];
+    return canvases.at(buffer).pixels[size_t(y * canvasWidth + x)];
+}
+
+int32_t writesOutsideLocks() {
+    std::lock_guard lock(guard);
+    return unlockedWrites;
 }
 
 }  // namespace tarsk::test

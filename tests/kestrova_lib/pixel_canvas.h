@@ -1,6 +1,7 @@
-// A locked buffer for the helper library's texture functions: the test executable exports
-// the runtime's two pixel commands over one canvas (handle kCanvasBuffer) of a chosen size;
-// writes outside it are dropped, as the runtime does.
+// Locked buffers for the helper library's texture functions: the test executable exports
+// the runtime's pixel and lock commands over canvases of a chosen size (handles
+// kCanvasBuffer, kCanvasBuffer + 1, ...); writes outside a canvas are dropped, as the
+// runtime does, and writes to a canvas not locked by the library are counted.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +11,10 @@ namespace tarsk::test {
 
 constexpr int32_t kCanvasBuffer = 9;
 
-// Clears the canvas to `fill` at the given size.
-void resetCanvas(int32_t width, int32_t height, uint32_t fill = 0);
-uint32_t canvasPixel(int32_t x, int32_t y);
+// `count` canvases of the given size, cleared to `fill`.
+void resetCanvas(int32_t width, int32_t height, uint32_t fill = 0, int32_t count = 1);
+uint32_t canvasPixel(int32_t x, int32_t y, int32_t buffer = kCanvasBuffer);
+// Writes made while the library held no lock on the canvas, since the last reset.
+int32_t writesOutsideLocks();
 
 }  // namespace tarsk::test
