@@ -96,9 +96,10 @@ public:
             if (entry.path().extension() == ".decls") fs::copy_file(entry.path(), path / entry.path().filename());
     }
     ~ProgramFolder() { fs::remove_all(path); }
-    ProcessResult run(const std::string& program) {
-        return runProcess({binaryFolder() + "tarsk", "run", "--debug", (path / program).string()},
-                          {"TARSK_CACHE=" + (path / "cache").string(), "DISPLAY="});
+    ProcessResult run(const std::string& program, std::vector<std::string> environment = {}) {
+        environment.push_back("TARSK_CACHE=" + (path / "cache").string());
+        environment.push_back("DISPLAY=");
+        return runProcess({binaryFolder() + "tarsk", "run", "--debug", (path / program).string()}, environment);
     }
     const fs::path path;
 };
@@ -116,7 +117,8 @@ TEST(Binding, ProgramBindsEveryDeclarationAndCallsEachLibrary) {
                "DebugLog \"user32 \" + ReleaseDC(0, GetDC(0))\n"
                "DebugLog \"gdi32 \" + GetDeviceCaps(GetDC(0), 12)\n"
                "DebugLog \"shell32 \" + SHGetPathFromIDList(0, 0)\n"
-               "DebugLog \"wininet \" + InternetCloseHandle(1)\n";
+               "DebugLog \"wininet \" + InternetCloseHandle(1)\n"
+               "DebugLog \"webcam \" + initCOM()\n";
     program.close();
     ProcessResult result = folder.run("binding.tb");
     EXPECT_EQ(result.err, "");
@@ -128,7 +130,8 @@ TEST(Binding, ProgramBindsEveryDeclarationAndCallsEachLibrary) {
               "user32 1\n"
               "gdi32 0\n"
               "shell32 0\n"
-              "wininet 1\n");
+              "wininet 1\n"
+              "webcam 1\n");
 }
 
 // The texture functions reach the runtime's pixel commands exported by the executable.
@@ -152,6 +155,52 @@ DebugLog Grabbed_To_Texture(bank, buffer, 3, 2)
     ProcessResult result = folder.run("pixels.tb");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, "1 1\n20102030 50405060\nFFFFFFFF 00000000\n0\n");
+}
+
+// A webcam frame of the test pattern device reaches a texture as the player takes it:
+// parameter bank, pixel bank, capture, then CopyWebcam into the locked texture.
+TEST(Binding, WebcamFramesReachATexture) {
+    ProgramFolder folder;
+    fs::create_directories(folder.path / "no_devices");
+    std::ofstream(folder.path / "webcam.tb") << R"(
+Graphics3D 64, 64, 32, 2
+texture = CreateTexture(160, 120, 265)
+pixels = CreateBank(160 * 120 * 4)
+params = CreateBank(12)
+PokeInt params, 0, PeekMemInt(pixels + 4)
+PokeInt params, 4, 160
+PokeInt params, 8, 120
+DebugLog initCOM() + " " + countCaptureDevices() + " " + getCaptureDeviceName(0)
+DebugLog initCapture(0, params) + " " + initCapture(1, params)
+doCapture(0)
+started = MilliSecs()
+While isCaptureDone(0) = 0 And MilliSecs() - started < 20000
+  Delay 1
+Wend
+buffer = TextureBuffer(texture)
+LockBuffer buffer
+DebugLog CopyWebcam(pixels, buffer, 160, 120)
+line$ = ""
+For bar = 0 To 7
+  line$ = line$ + Hex(ReadPixelFast(bar * 20 + 10, 40, buffer)) + " "
+Next
+DebugLog line$
+DebugLog Hex(ReadPixelFast(5, 110, buffer)) + " " + Hex(ReadPixelFast(15, 110, buffer))
+DebugLog CopyWebcam(pixels, buffer, 161, 120) + " " + CopyWebcam(0, buffer, 160, 120)
+UnlockBuffer buffer
+DebugLog deinitCapture(0) + " " + deinitCapture(0)
+)";
+    ProcessResult result = folder.run("webcam.tb", {"TARSK_WEBCAM_TEST_PATTERN=1",
+                                                    "TARSK_VIDEO_DEVICE_FOLDER=" + (folder.path / "no_devices").string()});
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out,
+              "1 1 Test pattern\n"
+              "1 0\n"
+              "1\n"
+              "FFFFFFFF FFFFFF00 FF00FFFF FF00FF00 FFFF00FF FFFF0000 FF0000FF FF000000 \n"
+              "FFFFFFFF FF000000\n"
+              "0 0\n"
+              "1 0\n");
 }
 
 }  // namespace

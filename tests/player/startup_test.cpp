@@ -145,10 +145,18 @@ TEST(PlayerStart, NamesWhatIsMissing) {
     std::filesystem::remove_all(folder);
 }
 
+// friend_list.dat with one friend ("127.0.0.2", "Anna", password "pw", chat 1, phone 0,
+// visio 1, flags 2), compressed at level 9 as the player writes it; given to the player
+// compressed at level 1 (its second byte), so that only a rewrite gives the first form.
+const std::string kFriendList("\x78\xda\x33\x34\x32\xd7\x33\x00\x42\x23\x06\xc7\xbc\xbc\x44\x86\x82\x72\x06\x46"
+                              "\x06\x08\x00\xd1\x4c\x40\x0c\x00\x65\xbd\x04\x20\xde\x24\x9a\x00\x22\x00\x00\x00", 40);
+std::string fastFriendList() { return std::string("\x78\x01", 2) + kFriendList.substr(2); }
+
 TEST(PlayerStart, QuitsWithEscapeTappedBetweenSlowFrames) {
     PlayerRig rig({kWidth, kHeight, 24});
     ASSERT_TRUE(rig.ready());
     hideClouds(rig.dataHome());
+    std::ofstream(rig.dataHome() + "Kestrova/friend_list.dat", std::ios::binary) << fastFriendList();
     rig.start({binaryFolder() + "kestrova"},
               {"TARSK_SLOW_FRAMES_MS=200", "KESTROVA_HOSTS=www.kestrova.com=127.0.0.1:9"});
     ASSERT_TRUE(waitFor("the player's window", [&] { return rig.windowShown("Kestrova Player"); }, 60000)) << rig.program().finish(0).err;
@@ -166,6 +174,7 @@ TEST(PlayerStart, QuitsWithEscapeTappedBetweenSlowFrames) {
     EXPECT_EQ(result.status, 0) << result.err;
     std::string config = readFile(rig.dataHome() + "Kestrova/kestrova.cfg");
     EXPECT_TRUE(config.starts_with("Hide clouds=True\r\nOpaque windows=False\r\n")) << config;
+    EXPECT_EQ(readFile(rig.dataHome() + "Kestrova/friend_list.dat"), kFriendList) << "the friend list read at start and rewritten";
 }
 
 struct Refusal {

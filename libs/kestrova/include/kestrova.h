@@ -49,6 +49,40 @@ int32_t Is_AlphaNumeric(int32_t character);
 int32_t GetFileEntry(int32_t records, int32_t id);
 int32_t GetOffset(void);
 
+// Library banks (library/: sorting.cpp, text_tables.cpp, folders.cpp, filtering.cpp,
+// search.cpp, tag_texts.cpp, deletion.cpp, text_scan.cpp)
+int32_t Sorter_Store_Lengths(int32_t bank, int32_t count);
+int32_t Sorter(int32_t bank, int32_t count, int32_t position);
+int32_t KV_SortList(int32_t bank, int32_t count);
+int32_t ReverseBank(int32_t bank, int32_t count);
+int32_t Sorter_Make_Offset_Table(int32_t records, int32_t table);
+int32_t Sorter_Make_Offset_Table_Mp3(int32_t index, int32_t table);
+int32_t Sorter_Make_Offset_Table_Dirs(int32_t index, int32_t table);
+int32_t Make_First_Dir_Table(int32_t records, int32_t table);
+int32_t FindDir(int32_t index, int32_t paths);
+int32_t DirMatch(int32_t bank, const char* text);
+int32_t Compare_Modified_Date(int32_t bank, int32_t offset, const char* time);
+int32_t FilterFiltypes(int32_t bank, int32_t count, int32_t mask, int32_t result);
+int32_t CopyFileListEntries(int32_t source, int32_t target);
+int32_t CopyValidListTypeEntriesFromList(int32_t source, int32_t target, int32_t records);
+int32_t CopyValidListTypeEntriesFromList_NoVideo(int32_t source, int32_t target, int32_t records);
+int32_t Search_FirstPass(int32_t bank, int32_t table, const char* text, int32_t result);
+int32_t Search_SecondPass_Dir(int32_t bank, int32_t table, const char* text, int32_t result);
+int32_t KV_MatchText(int32_t bank, int32_t table, const char* text);
+int32_t KV_MatchText_MakeCount(int32_t bank, int32_t table, int32_t result);
+int32_t KV_FindTexts(int32_t bank, int32_t table, int32_t result);
+int32_t Del_FindFiles(int32_t records, int32_t folder, int32_t ids);
+int32_t Del_FileRecords(int32_t records, int32_t ids);
+int32_t Del_Ids(int32_t bank, int32_t ids);
+int32_t Del_TagRecords(int32_t bank, int32_t ids);
+int32_t Del_FileNames(int32_t records, int32_t names);
+int32_t Del_TagTexts(int32_t index, int32_t texts);
+int32_t Del_RecountStyles(int32_t yearstyle, int32_t counts);
+const char* KV_CleanString(const char* text);
+int32_t AsciiOnly(int32_t source, int32_t target);
+int32_t FindD(int32_t bank, int32_t position);
+int32_t Comms_Search3(int32_t bank, const char* text, int32_t start);
+
 // Mesh register (mesh_register.cpp)
 int32_t KV_Register_FindZero(int32_t bank);
 int32_t KV_Register_FindMesh(int32_t bank, int32_t entity);
@@ -109,6 +143,37 @@ int32_t vlc_get_render_state(int32_t slot);
 int32_t vlc_rotate_buffers(int32_t slot);
 int32_t vlc_get_buffer(int32_t which, int32_t slot);
 
+// Webcam frames (webcam_frame.cpp)
+int32_t CopyWebcam(int32_t pixels, int32_t buffer, int32_t width, int32_t height);
+
+// Audio over the audio library (audio/): streams (streams.cpp), positions
+// (positions.cpp), CD tracks (cd_tracks.cpp), push streams (push_streams.cpp) and the
+// microphone (microphone.cpp, mic_hub.cpp). Handles are the audio library's; a failure
+// gives 0 (positions: -1).
+int32_t KVBASS_StreamCreateFile(int32_t memory, const char* path, int32_t offset, int32_t length, int32_t flags);
+int32_t KVBASS_MidiStreamCreateFile(int32_t memory, const char* path, int32_t offset, int32_t length, int32_t flags);
+int32_t KV_BASS_LoadFLac(const char* path, int32_t flags);
+int32_t KV_BASS_LoadWma(const char* path, int32_t flags);
+int32_t Kestrova_Music_Load(int32_t memory, const char* path, int32_t offset, int32_t length, int32_t flags,
+                            int32_t frequency);
+int32_t KVBASS_ChannelSeconds2Bytes(int32_t channel, float seconds);
+int32_t KVBASS_ChannelSetPosition(int32_t channel, int32_t position);
+float KVBASS_ChannelBytes2Seconds(int32_t channel, int32_t position);
+int32_t KVBASS_GetCdStream(int32_t drive, int32_t track, int32_t flags);
+int32_t KVBASS_IsCdDrive(int32_t drive);
+int32_t KVBASS_IsCdReady(int32_t drive);
+int32_t KVBASS_PushStreamCreate(int32_t frequency, int32_t channels, int32_t flags);
+int32_t KVBASS_StreamFlush(int32_t channel);
+int32_t KVBASS_AddBufferToQueue(int32_t bank, int32_t length);
+int32_t KVBASS_SetCallbackBank(int32_t bank);
+int32_t KVBASS_RecordStart(int32_t frequency, int32_t channels, int32_t flags);
+int32_t KVBASS_StreamCreate(int32_t frequency, int32_t channels, int32_t flags);
+int32_t KV_Mic_Thread_Init(int32_t bank);
+int32_t KV_Mic_End_Thread(void);
+int32_t KVBASS_GrabMicSample(int32_t bank);
+int32_t KVBASS_ResetMicTCPBuffer(void);
+int32_t KVBASS_FreeMicSamples(void);
+
 // Downloads (downloads/download_slots.cpp, downloads/version_request.cpp)
 int32_t LoadVersion(int32_t bank, const char* url);
 int32_t LoadVersion_CloseThread(int32_t handle);
@@ -126,6 +191,20 @@ int32_t Download_Close_Loose_Thread(int32_t slot);
 int32_t Download_Reset_Index(int32_t slot);
 int32_t Download_End_Thread(void);
 int32_t Download_No_Loose_Threads(void);
+
+// Sockets (sockets/socket_setup.cpp, sockets/socket_records.cpp)
+int32_t WSABank(int32_t bank);
+int32_t Socket_CreateWindow(void);
+int32_t Make_Socket(const char* address, int32_t port, int32_t listening, int32_t connect, int32_t peerPort);
+int32_t Socket_Listen(int32_t socket, int32_t outgoing);
+int32_t Close_Socket(int32_t socket);
+int32_t Socket_SendData(int32_t socket, int32_t bank, int32_t offset, int32_t length);
+int32_t Socket_DefineReadBank(int32_t socket, int32_t bank);
+int32_t Sock_Register_Find_Offset(int32_t socket);
+int32_t GetNextSocketRecord(int32_t socket, int32_t bank);
+int32_t FreeSocketRecords(int32_t socket);
+int32_t Socket_CloseWindow(void);
+int32_t WSA_Cleanup(void);
 
 #ifdef __cplusplus
 }

@@ -2,8 +2,22 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+#include <sstream>
+
 namespace tarsk::audio {
 namespace {
+
+// Stand-in device names from $TARSK_CAPTURE_DEVICES (separated by ':'); each of them
+// records from the default capture device. Empty when the variable is not set.
+std::vector<std::string> standInNames() {
+  std::vector<std::string> names;
+  const char* list = std::getenv("TARSK_CAPTURE_DEVICES");
+  if (!list || !*list) return names;
+  std::istringstream in(list);
+  for (std::string name; std::getline(in, name, ':');) names.push_back(name);
+  return names;
+}
 
 // Keeps the SDL audio subsystem up for the duration of a query or a device.
 struct AudioSubsystem {
@@ -15,6 +29,7 @@ struct AudioSubsystem {
 }  // namespace
 
 std::vector<std::string> captureDeviceNames() {
+  if (auto names = standInNames(); !names.empty()) return names;
   AudioSubsystem audio;
   std::vector<std::string> names;
   if (!audio.ok) return names;
@@ -32,7 +47,12 @@ std::unique_ptr<Capture> Capture::open(int index, int rate, int channels, Sink s
   c->channels_ = channels;
   c->sink_ = std::move(sink);
   const char* name = nullptr;
-  if (index >= 0) {
+  auto standIns = standInNames();
+  if (!standIns.empty() && index >= static_cast<int>(standIns.size())) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
+  if (index >= 0 && standIns.empty()) {
     if (index >= SDL_GetNumAudioDevices(1)) { SDL_QuitSubSystem(SDL_INIT_AUDIO); return nullptr; }
     name = SDL_GetAudioDeviceName(index, 1);
   }

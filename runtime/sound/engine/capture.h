@@ -1,5 +1,6 @@
 #pragma once
-// Recording through SDL audio capture devices.
+// Recording through SDL audio capture devices ($TARSK_CAPTURE_DEVICES: stand-in
+// device names for tests, all recording from the default device).
 #include <functional>
 #include <memory>
 #include <string>
