@@ -26,14 +26,17 @@ bool isDvdFolder(const std::filesystem::path& path) {
     return path.filename() == "VIDEO_TS" || std::filesystem::is_directory(path / "VIDEO_TS", error);
 }
 
-// Makes the slot's player from the media (which it releases); the handle, or 0.
+// Makes the player of the slot (1 to 16) from the media (which it releases); the handle,
+// or 0, the slot then being free.
 int32_t openPlayer(int32_t index, libvlc_media_t* media) {
     VideoSlot* slot = videoSlot(index, false);
-    if (!media) return 0;
-    if (slot && slot->player) releaseVideoSlot(*slot);
-    libvlc_media_player_t* player = slot ? libvlc_media_player_new_from_media(media) : nullptr;
-    libvlc_media_release(media);
-    if (!player) return 0;
+    if (slot->player) releaseVideoSlot(*slot);
+    libvlc_media_player_t* player = media ? libvlc_media_player_new_from_media(media) : nullptr;
+    if (media) libvlc_media_release(media);
+    if (!player) {
+        slot->reserved = false;
+        return 0;
+    }
     slot->player = player;
     slot->reserved = true;
     libvlc_event_manager_t* events = libvlc_media_player_event_manager(player);
