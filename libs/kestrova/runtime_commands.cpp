@@ -9,8 +9,7 @@ const RuntimeCommands& runtimeCommands() {
         RuntimeCommands found;
         found.readPixelFast = reinterpret_cast<decltype(found.readPixelFast)>(dlsym(RTLD_DEFAULT, "_freadpixelfast"));
         found.writePixelFast = reinterpret_cast<decltype(found.writePixelFast)>(dlsym(RTLD_DEFAULT, "_fwritepixelfast"));
-        found.lockBuffer = reinterpret_cast<decltype(found.lockBuffer)>(dlsym(RTLD_DEFAULT, "_flockbuffer"));
-        found.unlockBuffer = reinterpret_cast<decltype(found.unlockBuffer)>(dlsym(RTLD_DEFAULT, "_funlockbuffer"));
+        found.writeArgbRows = reinterpret_cast<decltype(found.writeArgbRows)>(dlsym(RTLD_DEFAULT, "tarsk_write_argb_rows"));
         return found;
     }();
     return commands;

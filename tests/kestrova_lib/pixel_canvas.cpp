@@ -1,5 +1,6 @@
 #include "tests/kestrova_lib/pixel_canvas.h"
 
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -7,11 +8,10 @@ namespace {
 
 struct Canvas {
     std::vector<uint32_t> pixels;
-    int32_t locks = 0;
 };
 
 std::mutex guard;  // the library writes from its workers
-int32_t canvasWidth = 0, canvasHeight = 0, unlockedWrites = 0;
+int32_t canvasWidth = 0, canvasHeight = 0;
 std::map<int32_t, Canvas> canvases;
 
 Canvas* pixelAt(int32_t x, int32_t y, int32_t buffer) {
@@ -32,15 +32,13 @@ extern "C" void _fwritepixelfast(int32_t x, int32_t y, int32_t argb, int32_t buf
     Canvas* canvas = pixelAt(x, y, buffer);
     if (!canvas) return;
     canvas->pixels[size_t(y * canvasWidth + x)] = uint32_t(argb);
-    if (canvas->locks == 0) ++unlockedWrites;
 }
-extern "C" void _flockbuffer(int32_t buffer) {
+extern "C" void tarsk_write_argb_rows(int32_t buffer, const uint8_t* rows, int32_t pitch, int32_t width, int32_t height) {
     std::lock_guard lock(guard);
-    if (auto found = canvases.find(buffer); found != canvases.end()) ++found->second.locks;
-}
-extern "C" void _funlockbuffer(int32_t buffer) {
-    std::lock_guard lock(guard);
-    if (auto found = canvases.find(buffer); found != canvases.end()) --found->second.locks;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            if (Canvas* canvas = pixelAt(x, y, buffer))
+                std::memcpy(&canvas->pixels[size_t(y * canvasWidth + x)], rows + ptrdiff_t(y) * pitch + x * 4, 4);
 }
 
 namespace tarsk::test {
@@ -49,7 +47,6 @@ void resetCanvas(int32_t width, int32_t height, uint32_t fill, int32_t count) {
     std::lock_guard lock(guard);
     canvasWidth = width;
     canvasHeight = height;
-    unlockedWrites = 0;
     canvases.clear();
     for (int32_t i = 0; i < count; ++i) canvases[kCanvasBuffer + i].pixels.assign(size_t(width * height), fill);
 }
@@ -57,11 +54,6 @@ void resetCanvas(int32_t width, int32_t height, uint32_t fill, int32_t count) {
 uint32_t canvasPixel(int32_t x, int32_t y, int32_t buffer) {
     std::lock_guard lock(guard);
     return canvases.at(buffer).pixels[size_t(y * canvasWidth + x)];
-}
-
-int32_t writesOutsideLocks() {
-    std::lock_guard lock(guard);
-    return unlockedWrites;
 }
 
 }  // namespace tarsk::test

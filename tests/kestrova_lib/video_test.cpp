@@ -119,7 +119,6 @@ TEST_F(Video, FramesFillTheBuffersFirstScaledThenAtTheRealSizeAndTheSoundReaches
     prepareFrames(player, 64, 48);
     ASSERT_EQ(vlc_media_player_play(player), 1);
     expectBars(nextFrame(player), 64, 48);
-    EXPECT_EQ(writesOutsideLocks(), 0);
     EXPECT_TRUE(waitFor("the clip's end", [&] { return vlc_media_player_get_state(player) == kEnded; }, 10000));
     EXPECT_GE(vlc_get_time(0, player), 0);
 

@@ -1,6 +1,6 @@
 // A player's frames: the library's thread decodes each frame (RV32) into one of the slot's
 // three stores; on the program's thread vlc_rotate_buffers takes the newest and copies it
-// into the texture buffer of that store, locking the buffer for the copy.
+// into the texture buffer of that store in one call of the runtime.
 #include <algorithm>
 
 #include "program_memory.h"
@@ -29,18 +29,18 @@ void displayFrame(void* opaque, void*) {
     slot->fresh = true;
 }
 
-// The store's pixels into the buffer, opaque (the format's fourth byte is undefined).
-void copyStore(const VideoSlot& slot, int32_t store) {
+// The store's pixels into the buffer, made opaque first (the format's fourth byte is
+// undefined).
+void copyStore(VideoSlot& slot, int32_t store) {
     const RuntimeCommands& runtime = runtimeCommands();
     int32_t buffer = slot.buffers[size_t(store)];
-    if (!runtime.ready() || buffer == 0) return;
-    if (runtime.lockBuffer) runtime.lockBuffer(buffer);
-    const uint8_t* pixels = slot.stores[size_t(store)].data();
+    if (!runtime.writeArgbRows || buffer == 0) return;
+    uint8_t* pixels = slot.stores[size_t(store)].data();
     for (int32_t y = 0; y < slot.height; ++y) {
-        auto* row = reinterpret_cast<const uint32_t*>(pixels + size_t(y) * size_t(slot.pitch));
-        for (int32_t x = 0; x < slot.width; ++x) runtime.writePixelFast(x, y, int32_t(row[x] | 0xFF000000u), buffer);
+        auto* row = reinterpret_cast<uint32_t*>(pixels + size_t(y) * size_t(slot.pitch));
+        for (int32_t x = 0; x < slot.width; ++x) row[x] |= 0xFF000000u;
     }
-    if (runtime.unlockBuffer) runtime.unlockBuffer(buffer);
+    runtime.writeArgbRows(buffer, pixels, slot.pitch, slot.width, slot.height);
 }
 
 }  // namespace
