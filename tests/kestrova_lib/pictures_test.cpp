@@ -102,6 +102,7 @@ int32_t convertInto(int32_t bitmap, int32_t w, int32_t h) {
     control.setInt(kFailed, -1);
     EXPECT_NE(DibToTex_Init(bitmap, w, h, kCanvasBuffer, control.handle()), 0);
     EXPECT_TRUE(waitFor("the conversion's finished flag", [&] { return control.intAt(kFinished) == 1; }, 5000));
+    EXPECT_EQ(canvasPixel(0, 0), 0x12345678u) << "the worker never writes into the buffer";
     EXPECT_EQ(DibToTex_End(control.handle()), 1);
     EXPECT_EQ(DibWidth(bitmap), 0) << "the converted bitmap is unloaded";
     return control.intAt(kFailed);
@@ -130,6 +131,9 @@ TEST(Pictures, HalvedSizeAveragesBlocksAndOnePixelPictureConverts) {
     ASSERT_EQ(single.finish(), 4);
     int32_t bitmap = single.control.intAt(kBitmap);
     EXPECT_EQ(DibWidth(bitmap) * 1000 + DibHeight(bitmap), 1001);
+    resetCanvas(1, 1);
+    EXPECT_EQ(DibToTex(bitmap, 1, 1, kCanvasBuffer), 1);  // at once, keeping the bitmap
+    EXPECT_EQ(canvasPixel(0, 0), 0xFF204060u);
     ASSERT_EQ(convertInto(bitmap, 1, 1), 0);
     EXPECT_EQ(canvasPixel(0, 0), 0xFF204060u);
 }

@@ -1,7 +1,11 @@
 // Decoded bitmaps scaled into a locked texture buffer (ARGB, top row first) through the
-// runtime's pixel commands, at once or on a worker. The worker's control bank (28 bytes)
-// gets the failed flag at 24, then the finished flag at 16. A converted bitmap is
-// unloaded when DibToTex_End ends its conversion: the picture is then in the texture.
+// runtime. DibToTex_Init scales on a worker, which sets the failed flag at 24, then the
+// finished flag at 16 of the 28-byte control bank; the pixels reach the buffer on the
+// program's thread when DibToTex_End ends the conversion (the buffer still locked), since
+// the runtime's buffers are not for other threads. Ending a conversion also unloads its
+// bitmap: the picture is then in the texture.
+#include <memory>
+
 #include "pictures/bitmap_register.h"
 #include "pictures/picture_workers.h"
 #include "pictures/shared_flags.h"
@@ -27,36 +31,46 @@ FIBITMAP* argbCopy(FIBITMAP* source) {
     return converted;
 }
 
-bool convert(FIBITMAP* source, int32_t width, int32_t height, int32_t buffer) {
-    const RuntimeCommands& runtime = runtimeCommands();
-    if (!runtime.ready() || !source || width <= 0 || height <= 0) return false;
+// The bitmap as a 32-bit bitmap of width × height (box-filtered), or nullptr.
+FIBITMAP* scaledArgb(FIBITMAP* source, int32_t width, int32_t height) {
+    if (!source || width <= 0 || height <= 0) return nullptr;
     FIBITMAP* argb = argbCopy(source);
-    if (!argb) return false;
-    if (int32_t(FreeImage_GetWidth(argb)) != width || int32_t(FreeImage_GetHeight(argb)) != height) {
-        FIBITMAP* scaled = FreeImage_Rescale(argb, width, height, FILTER_BOX);
-        FreeImage_Unload(argb);
-        if (!scaled) return false;
-        argb = scaled;
-    }
-    for (int32_t y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<const uint32_t*>(FreeImage_GetScanLine(argb, height - 1 - y));
-        for (int32_t x = 0; x < width; ++x) runtime.writePixelFast(x, y, int32_t(row[x]), buffer);
-    }
+    if (!argb || (int32_t(FreeImage_GetWidth(argb)) == width && int32_t(FreeImage_GetHeight(argb)) == height)) return argb;
+    FIBITMAP* scaled = FreeImage_Rescale(argb, width, height, FILTER_BOX);
     FreeImage_Unload(argb);
+    return scaled;
+}
+
+// The 32-bit bitmap into the buffer, top row first (the bitmap's last scan line).
+bool writeInto(FIBITMAP* argb, int32_t buffer) {
+    const RuntimeCommands& runtime = runtimeCommands();
+    if (!argb || !runtime.writeArgbRows) return false;
+    int32_t height = int32_t(FreeImage_GetHeight(argb));
+    runtime.writeArgbRows(buffer, FreeImage_GetScanLine(argb, height - 1), -int32_t(FreeImage_GetPitch(argb)),
+                          int32_t(FreeImage_GetWidth(argb)), height);
     return true;
 }
+
+// A conversion's result, handed from its worker to DibToTex_End.
+struct Conversion {
+    FIBITMAP* scaled = nullptr;
+    ~Conversion() {
+        if (scaled) FreeImage_Unload(scaled);
+    }
+};
 
 }  // namespace
 
 // The bitmap scaled to width × height into the locked buffer from its top-left corner;
 // 1, or 0 for an unknown bitmap, a size below 1 or a bitmap that cannot be converted.
 KV_EXPORT int32_t DibToTex(int32_t bitmap, int32_t width, int32_t height, int32_t buffer) {
-    return convert(registeredBitmap(bitmap), width, height, buffer) ? 1 : 0;
+    Conversion done{scaledArgb(registeredBitmap(bitmap), width, height)};
+    return writeInto(done.scaled, buffer) ? 1 : 0;
 }
 
-// DibToTex on a worker, reporting through the control bank; the worker's handle, or 0
-// when the control bank is too small or already has a worker (an unknown bitmap or size
-// starts a worker that fails).
+// DibToTex with the scaling on a worker, reporting through the control bank; the worker's
+// handle, or 0 when the control bank is too small or already has a worker (an unknown
+// bitmap or size starts a worker that fails).
 KV_EXPORT int32_t DibToTex_Init(int32_t bitmap, int32_t width, int32_t height, int32_t buffer, int32_t control) {
     BankView bank(control);
     if (!bank.holds(0, kControlSize)) return 0;
@@ -64,15 +78,20 @@ KV_EXPORT int32_t DibToTex_Init(int32_t bitmap, int32_t width, int32_t height, i
     publishInt(fields, kFailed, 0);
     publishInt(fields, kFinished, 0);
     FIBITMAP* source = registeredBitmap(bitmap);
+    auto result = std::make_shared<Conversion>();
     return startPictureWorker(
         control,
         [=] {
-            publishInt(fields, kFailed, convert(source, width, height, buffer) ? 0 : 1);
+            result->scaled = scaledArgb(source, width, height);
+            publishInt(fields, kFailed, result->scaled && runtimeCommands().writeArgbRows ? 0 : 1);
             publishInt(fields, kFinished, 1);
         },
-        [bitmap] { unloadBitmap(bitmap); });
+        [=] {
+            writeInto(result->scaled, buffer);
+            unloadBitmap(bitmap);
+        });
 }
 
-// Waits for the control bank's worker (decoding or conversion) and frees it; 1, or 0 when
-// the bank has none.
+// Waits for the control bank's worker (decoding or conversion) and frees it, a conversion
+// first writing its picture into the buffer; 1, or 0 when the bank has none.
 KV_EXPORT int32_t DibToTex_End(int32_t control) { return endPictureWorker(control) ? 1 : 0; }
