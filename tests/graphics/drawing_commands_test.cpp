@@ -129,6 +129,20 @@ TEST(DrawingCommands, FastPixelCommandsDropWhatLiesOutsideOrUnlocked) {
     });
 }
 
+extern "C" void tarsk_write_argb_rows(int32_t buffer, const uint8_t* rows, int32_t pitch, int32_t width, int32_t height);
+
+TEST(DrawingCommands, ArgbRowsForOutsideLibrariesLandWithinTheBufferAndLeaveItUnlocked) {
+    runWithGraphics([] {
+        int32_t buffer = newBuffer(2, 2);
+        const uint32_t rows[2][4] = {{0xFF010203, 0xFF040506, 0xFFAAAAAA, 0}, {0xFF070809, 0xFF0A0B0C, 0xFFBBBBBB, 0}};
+        tarsk_write_argb_rows(buffer, reinterpret_cast<const uint8_t*>(rows), 16, 3, 3);  // a row and a column too many
+        EXPECT_FALSE(canvasOf(buffer).locked());
+        const uint32_t expected[2][2] = {{0xFF010203, 0xFF040506}, {0xFF070809, 0xFF0A0B0C}};
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x) EXPECT_EQ(uint32_t(_freadpixel(x, y, buffer)), expected[y][x]) << x << "," << y;
+    });
+}
+
 TEST(DrawingCommands, CopyRectIsSolidAndAddsTheDestinationOrigin) {
     runWithGraphics([] {
         int32_t source = newBuffer(4, 4), dest = newBuffer(8, 8);

@@ -96,6 +96,53 @@ int32_t fonttex(int32_t buffer, int32_t bank, int32_t offset);
 int32_t TexFilter1(int32_t device);
 int32_t TexFilter2(void);
 
+// Pictures (pictures/): decoding on a worker, bitmap sizes, conversion into a locked buffer
+int32_t Preload_FreeImage(void);
+int32_t OpenMemory_Init(int32_t control);
+int32_t DibWidth(int32_t bitmap);
+int32_t DibHeight(int32_t bitmap);
+int32_t DibToTex(int32_t bitmap, int32_t width, int32_t height, int32_t buffer);
+int32_t DibToTex_Init(int32_t bitmap, int32_t width, int32_t height, int32_t buffer, int32_t control);
+int32_t DibToTex_End(int32_t control);
+
+// Text files (text/text_scan.cpp)
+int32_t Text_Scan(int32_t chunk, int32_t length, int32_t carry, int32_t offsets, int32_t position);
+
+// Video (video/): the shared library instance and its plug-ins (video_library.cpp),
+// players by slot (video_players.cpp), frames (video_frames.cpp), sound (video_sound.cpp)
+int32_t vlc_installed(void);
+const char* vlc_to_install(void);
+int32_t vlc_init(void);
+int32_t vlc_init_process(const char* path, int32_t buffer);
+int32_t vlc_is_loaded(void);
+int32_t vlc_end(void);
+int32_t vlc_get_handle(int32_t index);
+int32_t vlc_get_free_index(void);
+int32_t vlc_media_new_path(int32_t index, const char* path);
+int32_t vlc_media_new_location(int32_t index, const char* address);
+int32_t vlc_media_player_play(int32_t player);
+int32_t vlc_media_player_pause(int32_t player);
+int32_t vlc_media_player_stop(int32_t player);
+int32_t vlc_media_player_release(int32_t player);
+int32_t vlc_media_player_get_state(int32_t player);
+int32_t vlc_media_player_get_length(int32_t player);
+int32_t vlc_media_player_set_position(int32_t player, float fraction);
+int32_t vlc_video_get_width(int32_t player);
+int32_t vlc_video_get_height(int32_t player);
+int32_t vlc_get_buffering_info(int32_t player);
+int32_t vlc_get_time(int32_t video, int32_t player);
+int32_t vlc_set_track(int32_t player, int32_t track);
+int32_t vlc_set_subtitle(int32_t index);
+int32_t vlc_disable_dvdmouse(int32_t player);
+int32_t vlc_media_setup_audio(int32_t player, int32_t stream);
+int32_t vlc_video_set_format(int32_t player, int32_t width, int32_t height, int32_t pitch);
+int32_t vlc_set_buffers(int32_t player, int32_t first, int32_t second, int32_t third);
+int32_t vlc_init_callbacks(int32_t player);
+int32_t vlc_get_buffer_pitch(int32_t slot);
+int32_t vlc_get_render_state(int32_t slot);
+int32_t vlc_rotate_buffers(int32_t slot);
+int32_t vlc_get_buffer(int32_t which, int32_t slot);
+
 // Webcam frames (webcam_frame.cpp)
 int32_t CopyWebcam(int32_t pixels, int32_t buffer, int32_t width, int32_t height);
 

@@ -2,6 +2,9 @@
 // the primitives, pixel access, rectangle copies and buffer files.
 #include "runtime/graphics/canvas/drawing_commands.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "runtime/graphics/files/buffer_files.h"
 #include "runtime/graphics/graphics_state.h"
 #include "runtime/graphics/canvas/gx_canvas.h"
@@ -69,6 +72,23 @@ int32_t _freadpixelfast(int32_t x, int32_t y, int32_t buffer) {
 void _fwritepixelfast(int32_t x, int32_t y, int32_t argb, int32_t buffer) {
     gxCanvas& canvas = bufferOf(buffer);
     if (fastReachable(canvas, x, y)) canvas.pokePixelFast(x, y, uint32_t(argb));
+}
+// For outside libraries: rows of ARGB pixels, `pitch` bytes apart, written into the buffer
+// from its top-left corner with the buffer locked for the copy; what lies beyond the buffer
+// is dropped. One call per picture instead of one per pixel.
+void tarsk_write_argb_rows(int32_t buffer, const uint8_t* rows, int32_t pitch, int32_t width, int32_t height) {
+    gxCanvas& canvas = bufferOf(buffer);
+    int32_t w = std::min(width, canvas.width()), h = std::min(height, canvas.height());
+    canvas.beginAccess();
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* row = rows + ptrdiff_t(y) * pitch;
+        for (int32_t x = 0; x < w; ++x) {
+            uint32_t argb;
+            std::memcpy(&argb, row + size_t(x) * 4, 4);
+            canvas.pokePixelFast(x, y, argb);
+        }
+    }
+    canvas.endAccess();
 }
 // Stored values are copied between canvases of one format, others go through ARGB.
 void _fcopypixel(int32_t sx, int32_t sy, int32_t source, int32_t x, int32_t y, int32_t dest) {
