@@ -54,7 +54,7 @@ gxMesh* SpriteSlots::write(gxDisplay& display, int32_t slot, const DriverVertex 
         mesh_->writeTriangles(2 * slot, turned ? kTurned : kFacing, 2);
         turned_[size_t(slot)] = uint8_t(turned);
     }
-    mesh_->writeVertices(4 * slot, quad, 4);
+    mesh_->stageVertices(4 * slot, quad, 4);
     return mesh_.get();
 }
 

@@ -651,22 +651,50 @@ bool GlScene3D::flushState() {
     return true;
 }
 
-void GlScene3D::drawTriangles(gxMesh& mesh, int32_t firstVertex, int32_t, int32_t firstTriangle, int32_t triangleCount) {
-    if (!inFrame_ || triangleCount <= 0) return;
+bool GlScene3D::prepareDraw(gxMesh& mesh) {
+    if (!inFrame_) return false;
     if (zMode_ < 0) setZMode(0);
     if (!flushState()) {
         drawsFailed_ = true;
-        return;
+        return false;
     }
     if (mesh.vertexArray() != boundArray_) {
         boundArray_ = mesh.vertexArray();
         glBindVertexArray(boundArray_);
         ++glCalls_;
     }
+    mesh.sendStagedVertices();
+    return true;
+}
+
+void GlScene3D::drawTriangles(gxMesh& mesh, int32_t firstVertex, int32_t, int32_t firstTriangle, int32_t triangleCount) {
+    if (triangleCount <= 0 || !prepareDraw(mesh)) return;
     glDrawElementsBaseVertex(GL_TRIANGLES, triangleCount * 3, GL_UNSIGNED_SHORT,
                              reinterpret_cast<const void*>(std::size_t(firstTriangle) * gxMesh::kTriangleBytes), firstVertex);
     ++glCalls_;
     if (recorder_.recording()) recorder_.draw(recordedState(), mesh, firstVertex, firstTriangle, triangleCount);
+}
+
+void GlScene3D::drawRanges(gxMesh& mesh, const DrawRange* ranges, size_t count) {
+    batchCounts_.clear();
+    batchOffsets_.clear();
+    batchBases_.clear();
+    for (size_t i = 0; i < count; ++i) {
+        if (ranges[i].triangleCount <= 0) continue;
+        batchCounts_.push_back(ranges[i].triangleCount * 3);
+        batchOffsets_.push_back(reinterpret_cast<const void*>(std::size_t(ranges[i].firstTriangle) * gxMesh::kTriangleBytes));
+        batchBases_.push_back(ranges[i].firstVertex);
+    }
+    if (batchCounts_.empty() || !prepareDraw(mesh)) return;
+    glMultiDrawElementsBaseVertex(GL_TRIANGLES, batchCounts_.data(), GL_UNSIGNED_SHORT, batchOffsets_.data(),
+                                  GLsizei(batchCounts_.size()), batchBases_.data());
+    ++glCalls_;
+    if (recorder_.recording()) {
+        RecordedDraw state = recordedState();
+        for (size_t i = 0; i < count; ++i)
+            if (ranges[i].triangleCount > 0)
+                recorder_.draw(state, mesh, ranges[i].firstVertex, ranges[i].firstTriangle, ranges[i].triangleCount);
+    }
 }
 
 RecordedDraw GlScene3D::recordedState() const {

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "runtime/engine3d/render/draw_recorder.h"
 #include "runtime/engine3d/render/gx_scene3d.h"
@@ -61,6 +62,8 @@ public:
 protected:
     void drawTriangles(gxMesh& mesh, int32_t firstVertex, int32_t vertexCount, int32_t firstTriangle,
                        int32_t triangleCount) override;
+    // One multi-draw call.
+    void drawRanges(gxMesh& mesh, const DrawRange* ranges, size_t count) override;
 
 private:
     struct Program;
@@ -74,6 +77,9 @@ private:
     void build();
     // Program and uniforms for the next draw; false when its program cannot be built.
     bool flushState();
+    // State, vertex array and staged vertices for a draw from mesh; false when nothing
+    // can be drawn.
+    bool prepareDraw(gxMesh& mesh);
     // The keyed states of the next draw (single unset).
     SceneProgramKey stateKey() const;
     bool useProgramFor(const SceneProgramKey& key);
@@ -147,6 +153,9 @@ private:
     uint32_t white_ = 0;
     std::map<gxCanvas*, std::unique_ptr<CubeCopy>> cubes_;
     int64_t glCalls_ = 0;
+    // The arguments of the last multi-draw (kept for their capacity).
+    std::vector<int32_t> batchCounts_, batchBases_;
+    std::vector<const void*> batchOffsets_;
     DrawRecorder recorder_;
 };
 

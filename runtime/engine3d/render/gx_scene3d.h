@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -50,6 +51,11 @@ bool operator==(const RenderMaterial& a, const RenderMaterial& b);
 
 using Rgb = std::array<float, 3>;
 
+// Triangles firstTriangle.. of a driver mesh, indices offset by firstVertex.
+struct DrawRange {
+    int32_t firstVertex, vertexCount, firstTriangle, triangleCount;
+};
+
 class gxScene3D {
 public:
     virtual ~gxScene3D() = default;
@@ -86,9 +92,20 @@ public:
     // Triangles firstTriangle.. of the driver mesh, indices offset by firstVertex.
     void draw(gxMesh& mesh, int32_t firstVertex, int32_t vertexCount, int32_t firstTriangle, int32_t triangleCount) {
         triangleTotal_ += triangleCount;
+        ++drawCalls_;
         drawTriangles(mesh, firstVertex, vertexCount, firstTriangle, triangleCount);
     }
+    // Several ranges of one driver mesh with the same state, in order, as one draw call:
+    // the pixels of drawing them one after another.
+    void drawBatch(gxMesh& mesh, const DrawRange* ranges, size_t count) {
+        if (count == 0) return;
+        for (size_t i = 0; i < count; ++i) triangleTotal_ += ranges[i].triangleCount;
+        ++drawCalls_;
+        drawRanges(mesh, ranges, count);
+    }
     int64_t triangleTotal() const { return triangleTotal_; }
+    // Draw calls made so far (a batch counts once).
+    int64_t drawCalls() const { return drawCalls_; }
     // True when a draw since the last beginFrame could not be made: the device cannot
     // draw that state (the GL's shader program for it does not build).
     virtual bool drawsFailed() const { return false; }
@@ -108,11 +125,17 @@ public:
 protected:
     virtual void drawTriangles(gxMesh& mesh, int32_t firstVertex, int32_t vertexCount, int32_t firstTriangle,
                                int32_t triangleCount) = 0;
+    // One range after another unless the device draws them at once.
+    virtual void drawRanges(gxMesh& mesh, const DrawRange* ranges, size_t count) {
+        for (size_t i = 0; i < count; ++i)
+            drawTriangles(mesh, ranges[i].firstVertex, ranges[i].vertexCount, ranges[i].firstTriangle, ranges[i].triangleCount);
+    }
     int32_t textureUnits_ = 1;
     gxCanvas* target_ = nullptr;
 
 private:
     int64_t triangleTotal_ = 0;
+    int64_t drawCalls_ = 0;
 };
 
 }  // namespace tarsk

@@ -63,7 +63,7 @@ bool modelOutside(const Frustum& frustum, const Box3& box, const Transform& t) {
 
 void WorldRenderer::render(World& world, float tween) {
     int64_t base = scene_.triangleTotal();
-    materialKept_ = false;
+    materialKept_ = materialCurrent_ = false;
     lights_.clear();
     cameras_.clear();
     mirrors_.clear();
@@ -123,6 +123,7 @@ void WorldRenderer::drawView(Camera& camera, Mirror* mirror) {
     for (Model* model : ordered_)
         if (model->renderOrder > 0) drawOrdered(*model);
 
+    flushBatch();
     scene_.setZMode(0);
     heap_.clear();
     queues_.transparent.clear();
@@ -139,14 +140,17 @@ void WorldRenderer::drawView(Camera& camera, Mirror* mirror) {
             heap_.push_back({model, first, queues_.transparent.size() - first, distance});
         }
     }
+    flushBatch();
     scene_.setZMode(2);
     // Farthest first; equal distances keep the drawing order.
     std::stable_sort(heap_.begin(), heap_.end(), [](const Queued& a, const Queued& b) { return a.distance > b.distance; });
     for (const Queued& q : heap_) drawItems(*q.model, queues_.transparent.data() + q.first, q.count);
 
+    flushBatch();
     scene_.setZMode(1);
     for (Model* model : ordered_)
         if (model->renderOrder < 0) drawOrdered(*model);
+    flushBatch();
 }
 
 void WorldRenderer::drawOrdered(Model& model) {
@@ -204,28 +208,51 @@ bool WorldRenderer::prepare(Model& model) {
 }
 
 void WorldRenderer::drawItems(Model& model, const RenderItem* items, size_t count) {
-    if (count == 0) return;
-    scene_.setWorldTransform(model.worldSpace ? Transform{} : model.renderTransform());
     for (size_t i = 0; i < count; ++i) {
         const RenderItem& item = items[i];
         // Without a texture in slot 0 the material is made of the fields before the slots.
         bool textured = item.brush->texture(0) != nullptr;
-        if (textured || !materialKept_ || std::memcmp(item.state, &keptState_, kUntexturedFields) != 0) {
-            material_ = materialOf(*item.brush, *item.state);
-            scene_.setRenderState(material_);
-            materialKept_ = !textured;
-            if (materialKept_) std::memcpy(&keptState_, item.state, kUntexturedFields);
+        RenderMaterial material;
+        if (textured) material = materialOf(*item.brush, *item.state);
+        bool sameMaterial = textured ? batching_ && materialCurrent_ && material == material_
+                                     : materialKept_ && std::memcmp(item.state, &keptState_, kUntexturedFields) == 0;
+        // Consecutive items of one driver mesh, material and transform draw as one call.
+        bool joins = batching_ && sameMaterial && !batch_.empty() && batchMesh_ == item.mesh &&
+                     (batchModel_ == &model || (batchModel_->worldSpace && model.worldSpace));
+        if (!joins) {
+            flushBatch();
+            scene_.setWorldTransform(model.worldSpace ? Transform{} : model.renderTransform());
+            if (!sameMaterial) {
+                material_ = textured ? material : materialOf(*item.brush, *item.state);
+                scene_.setRenderState(material_);
+                materialCurrent_ = true;
+                materialKept_ = !textured;
+                if (materialKept_) std::memcpy(&keptState_, item.state, kUntexturedFields);
+            }
+            batchMesh_ = item.mesh;
+            batchModel_ = &model;
         }
-        scene_.draw(*item.mesh, item.firstVertex, item.vertexCount, item.firstTriangle, item.triangleCount);
+        batch_.push_back({item.firstVertex, item.vertexCount, item.firstTriangle, item.triangleCount});
         // Texture layers beyond the units in use: one more pass each.
         if (material_.stageCount > scene_.textureUnits()) {
+            flushBatch();
             for (int32_t layer = scene_.textureUnits(); layer < material_.stageCount; ++layer) {
                 scene_.setLayerPass(material_.stages[size_t(layer)]);
                 scene_.draw(*item.mesh, item.firstVertex, item.vertexCount, item.firstTriangle, item.triangleCount);
             }
             scene_.endLayerPasses();
+            materialCurrent_ = false;
         }
     }
+}
+
+void WorldRenderer::flushBatch() {
+    if (batch_.empty()) return;
+    if (batch_.size() == 1)
+        scene_.draw(*batchMesh_, batch_[0].firstVertex, batch_[0].vertexCount, batch_[0].firstTriangle, batch_[0].triangleCount);
+    else
+        scene_.drawBatch(*batchMesh_, batch_.data(), batch_.size());
+    batch_.clear();
 }
 
 }  // namespace tarsk

@@ -31,6 +31,10 @@ public:
     void render(World& world, float tween);
     // Triangles the last render sent to the scene, every pass counted.
     int32_t trisRendered() const { return trisRendered_; }
+    // Consecutive items of one driver mesh, material and transform are drawn as one call
+    // (on by default); off, every item is drawn on its own with its material set again:
+    // the reference the tests compare pictures with.
+    void setBatching(bool on) { batching_ = on; }
 
 private:
     struct Queued {
@@ -42,7 +46,10 @@ private:
     void drawView(Camera& camera, Mirror* mirror);
     // Auto-fade, render brush and the class's own prepare step; fills queues_.
     bool prepare(Model& model);
+    // Draws the items, or adds them to the batch when they continue it.
     void drawItems(Model& model, const RenderItem* items, size_t count);
+    // Draws the batch gathered so far (before any state change).
+    void flushBatch();
     // Prepares and draws both queues at once (the ordered models).
     void drawOrdered(Model& model);
 
@@ -57,12 +64,19 @@ private:
     RenderQueues queues_;
     std::vector<Queued> heap_;
     RenderView view_;
-    // The material last set; kept for the next items of an untextured brush of the same
-    // render state (a textured one may have changed its texture's transform). Only the
-    // fields before the slots of keptState_ are used.
+    // The material last set this render; kept for the next items of the same material
+    // (compared by render state, without slots, for untextured brushes). Only the fields
+    // before the slots of keptState_ are used.
     RenderMaterial material_;
     BrushRenderState keptState_;
     bool materialKept_ = false;
+    bool materialCurrent_ = false;  // material_ is the scene's render state
+    bool batching_ = true;
+    // Ranges of one driver mesh waiting to be drawn with material_ and the transform of
+    // batchModel_ (world-space models share theirs).
+    std::vector<DrawRange> batch_;
+    gxMesh* batchMesh_ = nullptr;
+    const Model* batchModel_ = nullptr;
 };
 
 }  // namespace tarsk

@@ -1,6 +1,7 @@
 #include "runtime/graphics/gl/gx_mesh.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "runtime/graphics/gl/gl_api.h"
 #include "runtime/graphics/gl/gl_device.h"
@@ -97,6 +98,34 @@ void gxMesh::writeTriangles(int32_t first, const uint16_t* indices, int32_t coun
     std::copy(indices, indices + std::size_t(count) * 3, indices_.begin() + std::ptrdiff_t(first) * 3);
     device_.makeCurrent();
     writeBuffer(indexBuffer_, std::size_t(first) * kTriangleBytes, indices, std::size_t(count) * kTriangleBytes);
+}
+
+void gxMesh::stageVertices(int32_t first, const void* vertices, int32_t count) {
+    count = std::min(count, vertexCapacity_ - first);
+    if (first < 0 || count <= 0) return;
+    if (staged_.empty()) {
+        staged_.assign(std::size_t(vertexCapacity_) * kVertexBytes, 0);
+        stagedFirst_ = 0;
+        stagedEnd_ = vertexCapacity_;
+    }
+    uint8_t* target = staged_.data() + std::size_t(first) * kVertexBytes;
+    std::size_t bytes = std::size_t(count) * kVertexBytes;
+    if (std::memcmp(target, vertices, bytes) == 0) return;
+    std::memcpy(target, vertices, bytes);
+    if (stagedEnd_ == stagedFirst_) {
+        stagedFirst_ = first;
+        stagedEnd_ = first + count;
+    } else {
+        stagedFirst_ = std::min(stagedFirst_, first);
+        stagedEnd_ = std::max(stagedEnd_, first + count);
+    }
+}
+
+void gxMesh::sendStaged() {
+    device_.makeCurrent();
+    writeBuffer(vertexBuffer_, std::size_t(stagedFirst_) * kVertexBytes, staged_.data() + std::size_t(stagedFirst_) * kVertexBytes,
+                std::size_t(stagedEnd_ - stagedFirst_) * kVertexBytes);
+    stagedFirst_ = stagedEnd_ = 0;
 }
 
 }  // namespace tarsk

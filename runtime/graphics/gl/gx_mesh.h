@@ -48,6 +48,15 @@ public:
     // past the capacity are cut.
     void writeVertices(int32_t first, const void* vertices, int32_t count);
     void writeTriangles(int32_t first, const uint16_t* indices, int32_t count);
+    // Vertices written many times a frame in small pieces (sprites): count vertices from
+    // first on go into a system-memory copy of the whole buffer, and only when they differ
+    // from it; sendStagedVertices sends the changed span in one write. The drawer sends
+    // before each draw from the mesh. The first send writes the whole buffer. A mesh
+    // written this way is written only this way.
+    void stageVertices(int32_t first, const void* vertices, int32_t count);
+    void sendStagedVertices() {
+        if (stagedEnd_ > stagedFirst_) sendStaged();
+    }
 
     // A vertex array with the attributes above (colour as normalized BGRA bytes) and the
     // index buffer bound.
@@ -58,11 +67,15 @@ public:
     const uint16_t* indices() const { return indices_.data(); }
 
 private:
+    void sendStaged();
+
     gxDisplay& display_;
     GlDevice& device_;
     int32_t vertexCapacity_, triangleCapacity_;
     bool lost_ = false;
     std::vector<uint16_t> indices_;
+    std::vector<uint8_t> staged_;            // the staged copy of the vertex buffer, once used
+    int32_t stagedFirst_ = 0, stagedEnd_ = 0;  // vertices changed since the last send
     uint32_t vertexArray_ = 0, vertexBuffer_ = 0, indexBuffer_ = 0;
 };
 
