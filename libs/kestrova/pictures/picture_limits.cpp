@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "runtime/graphics/files/picture_limits.h"
+
 namespace kestrova {
 namespace {
 
-constexpr int64_t kLargestSide = 16384;
-constexpr int64_t kLargestPixels = int64_t(1) << 26;
 constexpr int64_t kPixelsPerByte = 128;  // the most a BMP or TGA run-length packet gives
 constexpr int64_t kFreeShortPixels = int64_t(1) << 20;
 
@@ -25,10 +25,7 @@ bool targaHeaderWhole(const uint8_t* bytes, uint32_t size) {
 
 }  // namespace
 
-bool pictureSizeAllowed(int64_t width, int64_t height) {
-    return width > 0 && height > 0 && width <= kLargestSide && height <= kLargestSide &&
-           width * height <= kLargestPixels;
-}
+bool pictureSizeAllowed(int64_t width, int64_t height) { return tarsk::fitsCanvas(width, height); }
 
 bool pictureHeaderAllowed(FREE_IMAGE_FORMAT type, FIMEMORY* memory, const uint8_t* bytes, uint32_t size) {
     if (type == FIF_DDS) {  // the image library allocates a DDS picture before reading it

@@ -8,7 +8,7 @@
 
 namespace kestrova {
 
-// The runtime's canvas limits: sides 1 to 16384 and at most 2^26 pixels.
+// The runtime's canvas limits (tarsk::fitsCanvas).
 bool pictureSizeAllowed(int64_t width, int64_t height);
 
 // False when the header of the file (of the given type) shows a size beyond the limits, a
