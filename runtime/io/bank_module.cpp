@@ -76,7 +76,8 @@ void _fresizebank(int32_t handle, int32_t size) {
 void _fcopybank(int32_t source, int32_t sourceOffset, int32_t dest, int32_t destOffset, int32_t count) {
     uint8_t* from = bankRange(existingBank(source), sourceOffset, count);
     uint8_t* to = bankRange(existingBank(dest), destOffset, count);
-    std::memmove(to, from, size_t(count));
+    // An empty bank has no storage: nothing to move.
+    if (count > 0) std::memmove(to, from, size_t(count));
 }
 
 int32_t _fpeekbyte(int32_t bank, int32_t offset) { return peek<uint8_t>(bank, offset); }

@@ -73,6 +73,10 @@ TEST_F(Banks, OverlappingCopiesDoNotSmear) {
     int32_t other = _fcreatebank(4);
     _fcopybank(bank, 0, other, 0, 4);
     EXPECT_EQ(_fpeekint(other, 0), 0x04030201);
+    // Nothing copied from and to empty banks, which have no storage.
+    int32_t empty = _fcreatebank(0), alsoEmpty = _fcreatebank(0);
+    EXPECT_EQ(errorOf([&] { _fcopybank(empty, 0, alsoEmpty, 0, 0); }), "(none)");
+    EXPECT_EQ(errorOf([&] { _fcopybank(empty, 0, other, 4, 0); }), "(none)");
 }
 
 TEST_F(Banks, OffsetsCountsAndHandlesAreCheckedAlways) {
