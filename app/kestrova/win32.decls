@@ -21,3 +21,6 @@ InternetCloseHandle%(handle%)
 
 .lib "kernel32.dll"
 GetVolumeInformation%(root$, name_bank%, name_size%, serial_bank%, length_bank%, flags_bank%, system_bank%, system_size%) : "GetVolumeInformationA"
+GetFileAttributes%(path$) : "GetFileAttributesA"
+GetFileAttributesEx%(path$, level%, data_bank%) : "GetFileAttributesExA"
+FileTimeToSystemTime%(file_time_bank%, system_time_bank%)
