@@ -84,6 +84,7 @@ TEST_F(BatchedDrawsTest, SamePictureInFewerCalls) {
         EXPECT_EQ(batched.pixels, one.pixels);
         for (int32_t s : sprites) _ffreeentity(s);
     }
+    for (int32_t texture : textures) _ffreetexture(texture);
 }
 
 }  // namespace
