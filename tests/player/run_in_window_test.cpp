@@ -118,7 +118,7 @@ NativeWindow awaitNativeWindow(const std::string& display, const NativeWindow& e
 
 // Disabled while it fails in the full tree: the native window becomes half the desktop, but
 // the configuration window's rim is not found in the half-scale view, nor after the outside
-// resize (it passed on its own before the batched renderer joined the tree).
+// resize: the view comes out a few pixels smaller than the client area.
 TEST(RunInWindow, DISABLED_TickTurnsTheDesktopIntoAnOrdinaryWindowAndIsSaved) {
     PlayerRig rig({kWidth, kHeight, 24});
     ASSERT_TRUE(rig.ready());
