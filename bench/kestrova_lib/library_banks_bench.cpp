@@ -38,23 +38,23 @@ struct BigLibrary {
 
     BigLibrary() {
         std::mt19937 random(7);
-        std::vector<FileSpec> fileSpecs;
-        std::vector<FolderSpec> folderSpecs;
+        std::vector<FileRow> fileRows;
+        std::vector<FolderRow> folderRows;
         for (int32_t f = 1; f <= kFolders; ++f)
-            folderSpecs.push_back({f, 2, "c:\\music\\" + words(random, 2) + " " + std::to_string(f) + "\\", {}});
+            folderRows.push_back({f, 2, "c:\\music\\" + words(random, 2) + " " + std::to_string(f) + "\\", {}});
         const uint8_t kinds[] = {2, 2, 2, 2, 2, 2, 3, 4, 5, 7};
         std::vector<std::pair<int32_t, std::string>> artistValues, songValues, albumValues;
         for (int32_t id = 1; id <= kFiles; ++id) {
             uint8_t kind = kinds[random() % std::size(kinds)];
             std::string title = words(random, 3);
-            fileSpecs.push_back({id, std::to_string(id % 97) + " - " + title + ".mp3", kind, 1 + (id - 1) / 10});
+            fileRows.push_back({id, std::to_string(id % 97) + " - " + title + ".mp3", kind, 1 + (id - 1) / 10});
             if (kind != 2) continue;
             artistValues.push_back({id, "Artist " + std::to_string(random() % 1000)});
             songValues.push_back({id, title});
             albumValues.push_back({id, "Album " + std::to_string(random() % 2000)});
         }
-        files = filesOf(fileSpecs);
-        folders = foldersOf(folderSpecs);
+        files = filesOf(fileRows);
+        folders = foldersOf(folderRows);
         artists = tagOf(artistValues);
         songs = tagOf(songValues);
         albums = tagOf(albumValues);

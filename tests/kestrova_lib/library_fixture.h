@@ -46,14 +46,14 @@ inline std::string textIn(const LowBank& bank, int32_t offset) {
     return std::string(reinterpret_cast<const char*>(bank.bytes()) + offset);
 }
 
-struct FileSpec {
+struct FileRow {
     int32_t id;
     std::string name;
     uint8_t kind;
     int32_t folder;
 };
 
-struct FolderSpec {
+struct FolderRow {
     int32_t id;
     uint8_t state;
     std::string path;
@@ -64,9 +64,9 @@ struct Files {
     Bytes records, names;
 };
 
-inline Files filesOf(const std::vector<FileSpec>& specs) {
+inline Files filesOf(const std::vector<FileRow>& rows) {
     Files out;
-    for (const FileSpec& f : specs) {
+    for (const FileRow& f : rows) {
         putInt(out.records, 1000 + f.id);
         putInt(out.records, 0);
         out.records.insert(out.records.end(), {f.kind, 0, 0, 0});
@@ -82,9 +82,9 @@ struct Folders {
     Bytes paths, index;
 };
 
-inline Folders foldersOf(const std::vector<FolderSpec>& specs) {
+inline Folders foldersOf(const std::vector<FolderRow>& rows) {
     Folders out;
-    for (const FolderSpec& f : specs) {
+    for (const FolderRow& f : rows) {
         putInt(out.index, f.id);
         putInt(out.index, int32_t(out.paths.size()));
         putInt(out.paths, f.id);

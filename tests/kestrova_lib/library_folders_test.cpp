@@ -14,7 +14,7 @@ namespace {
 TEST(LibraryFolders, FindDirGivesTheFirstFolderWaitingInIndexOrder) {
     struct Case {
         const char* what;
-        std::vector<FolderSpec> folders;
+        std::vector<FolderRow> folders;
         int32_t found;
     } cases[] = {
         {"none waits", {{1, 2, "c:\\a\\", {}}, {2, 2, "c:\\b\\", {}}}, 0},

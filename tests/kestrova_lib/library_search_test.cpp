@@ -9,12 +9,12 @@ namespace tarsk::test {
 namespace {
 
 // Kinds: 2 music, 3 text, 4 image, 5 video, 6 3D, 7 module (mask bits 1, 2, 4 ... 32).
-const std::vector<FileSpec> kFiles = {
+const std::vector<FileRow> kFiles = {
     {1, "Rock-n-Roll Star.mp3", 2, 1}, {2, "rocknroll.ogg", 2, 2}, {3, "Rock and Roll.txt", 3, 1},
     {4, "holiday.jpg", 4, 2},          {5, "rocky.avi", 5, 1},     {6, "ship.3ds", 6, 2},
     {7, "tune.mod", 7, 2},
 };
-const std::vector<FolderSpec> kFolders = {{1, 2, "c:\\music\\rock\\", {}}, {2, 2, "c:\\music\\pop\\", {}}};
+const std::vector<FolderRow> kFolders = {{1, 2, "c:\\music\\rock\\", {}}, {2, 2, "c:\\music\\pop\\", {}}};
 
 class LibrarySearch : public ::testing::Test {
 protected:

@@ -13,6 +13,7 @@
 
 #include "kestrova.h"
 #include "tests/kestrova_lib/low_bank.h"
+#include "tests/kestrova_lib/png_file.h"
 #include "tests/kestrova_lib/pixel_canvas.h"
 #include "tests/support/waiting.h"
 
@@ -21,23 +22,6 @@ namespace {
 
 enum { kMemory = 4, kState = 8, kBitmap = 16, kCancel = 20, kFinished = 16, kFailed = 24 };
 
-// A PNG file of w × h pixels (ARGB from `pixel(x, y)`).
-std::vector<uint8_t> pngFile(int w, int h, uint32_t (*pixel)(int, int)) {
-    FIBITMAP* bitmap = FreeImage_Allocate(w, h, 32);
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(FreeImage_GetScanLine(bitmap, h - 1 - y));
-        for (int x = 0; x < w; ++x) row[x] = pixel(x, y);
-    }
-    FIMEMORY* memory = FreeImage_OpenMemory();
-    FreeImage_SaveToMemory(FIF_PNG, bitmap, memory, 0);
-    BYTE* data;
-    DWORD size;
-    FreeImage_AcquireMemory(memory, &data, &size);
-    std::vector<uint8_t> file(data, data + size);
-    FreeImage_CloseMemory(memory);
-    FreeImage_Unload(bitmap);
-    return file;
-}
 
 void putBigEndian(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
     for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = uint8_t(value >> (24 - 8 * i));

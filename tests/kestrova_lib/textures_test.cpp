@@ -10,6 +10,7 @@
 
 #include "kestrova.h"
 #include "tests/kestrova_lib/low_bank.h"
+#include "tests/kestrova_lib/png_file.h"
 
 namespace {
 
@@ -47,22 +48,7 @@ std::vector<uint8_t> recordOf(const std::vector<uint8_t>& file) {
 }
 
 // A PNG of w × h pixels from `pixel(x, y)` (ARGB), as a record.
-std::vector<uint8_t> pictureRecord(int w, int h, uint32_t (*pixel)(int, int)) {
-    FIBITMAP* bitmap = FreeImage_Allocate(w, h, 32);
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(FreeImage_GetScanLine(bitmap, h - 1 - y));
-        for (int x = 0; x < w; ++x) row[x] = pixel(x, y);
-    }
-    FIMEMORY* memory = FreeImage_OpenMemory();
-    FreeImage_SaveToMemory(FIF_PNG, bitmap, memory, 0);
-    BYTE* data;
-    DWORD size;
-    FreeImage_AcquireMemory(memory, &data, &size);
-    std::vector<uint8_t> file(data, data + size);
-    FreeImage_CloseMemory(memory);
-    FreeImage_Unload(bitmap);
-    return recordOf(file);
-}
+std::vector<uint8_t> pictureRecord(int w, int h, uint32_t (*pixel)(int, int)) { return recordOf(pngFile(w, h, pixel)); }
 
 // A black PNG of one bit per pixel: a few kilobytes as a file, gigabytes once decoded.
 std::vector<uint8_t> blackPng(uint32_t width, uint32_t height) {
