@@ -26,12 +26,6 @@ constexpr int kConfigLeft = (kWidth - 1024) / 2;
 constexpr int kTickX = kConfigLeft + 50, kTickY = 10;
 
 int channel(uint32_t rgb, int shift) { return int(rgb >> shift & 0xFF); }
-// The light grey rim of a window.
-bool isRim(uint32_t rgb) {
-    int low = std::min({channel(rgb, 16), channel(rgb, 8), channel(rgb, 0)});
-    int high = std::max({channel(rgb, 16), channel(rgb, 8), channel(rgb, 0)});
-    return low > 90 && high - low < 40;
-}
 bool isRed(uint32_t rgb) { return channel(rgb, 16) > 200 && channel(rgb, 8) < 40 && channel(rgb, 0) < 40; }
 
 int countOf(const Screenshot& shot, int left, int top, int right, int bottom, bool (*like)(uint32_t)) {
@@ -41,11 +35,24 @@ int countOf(const Screenshot& shot, int left, int top, int right, int bottom, bo
     return count;
 }
 
-// A window's left rim: a column of rim pixels down rows top..bottom within a few pixels of x
-// (the camera's easing ends within a few units of its target).
+int brightness(uint32_t rgb) { return (channel(rgb, 16) + channel(rgb, 8) + channel(rgb, 0)) / 3; }
+
+// A window's left rim: a column within a few pixels of x (the camera's easing ends within a
+// few units of its target) whose grey pixels stand out from both sides down most of rows
+// top..bottom. At half scale the one-pixel rim covers a pixel only partly, so its brightness
+// depends on where it falls between pixels: it is found by its contrast, not its level.
 bool rimAt(const Screenshot& shot, int x, int top, int bottom) {
-    for (int column = x - 4; column <= x + 4; ++column)
-        if (countOf(shot, column, top, column + 1, bottom, isRim) > (bottom - top) / 2) return true;
+    for (int column = x - 4; column <= x + 4; ++column) {
+        int rows = 0;
+        for (int y = top; y < bottom; ++y) {
+            uint32_t pixel = shot.at(column, y);
+            int low = std::min({channel(pixel, 16), channel(pixel, 8), channel(pixel, 0)});
+            int high = std::max({channel(pixel, 16), channel(pixel, 8), channel(pixel, 0)});
+            int sides = std::max(brightness(shot.at(column - 3, y)), brightness(shot.at(column + 3, y)));
+            rows += high - low < 40 && brightness(pixel) > sides + 25;
+        }
+        if (rows > (bottom - top) / 2) return true;
+    }
     return false;
 }
 
@@ -116,10 +123,7 @@ NativeWindow awaitNativeWindow(const std::string& display, const NativeWindow& e
     return seen;
 }
 
-// Disabled while it fails in the full tree: the native window becomes half the desktop, but
-// the configuration window's rim is not found in the half-scale view, nor after the outside
-// resize: the view comes out a few pixels smaller than the client area.
-TEST(RunInWindow, DISABLED_TickTurnsTheDesktopIntoAnOrdinaryWindowAndIsSaved) {
+TEST(RunInWindow, TickTurnsTheDesktopIntoAnOrdinaryWindowAndIsSaved) {
     PlayerRig rig({kWidth, kHeight, 24});
     ASSERT_TRUE(rig.ready());
     hideClouds(rig.dataHome());
