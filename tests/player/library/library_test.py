@@ -498,7 +498,7 @@ class SavedFiles(unittest.TestCase):
                 process = start(self.savedir, "scan", program_path(self.root))
                 time.sleep(delay)
                 process.send_signal(signal.SIGKILL)
-                process.wait()
+                process.communicate()
                 for name in self.library_files():
                     read_library_file(os.path.join(self.savedir, name), name not in ("mp3_yearstyle.dat", "mp3_stylecount.dat"))
                 files, count = read_files(self.savedir)
