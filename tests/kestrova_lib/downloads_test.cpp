@@ -47,7 +47,8 @@ protected:
         std::ofstream(folder / "pages" / "big.bin", std::ios::binary) << body;
         server = std::make_unique<RunningProcess>(std::vector<std::string>{
             "/usr/bin/python3", std::string(TARSK_SOURCE_FOLDER) + "/tests/player/web_server.py", "--root",
-            (folder / "pages").string(), "--log", (folder / "requests.log").string(), "--stall", "/stall", "--cut", "/cut"});
+            (folder / "pages").string(), "--log", (folder / "requests.log").string(), "--stall", "/stall", "--cut", "/cut",
+            "--stall-body", "/silent", "--loop", "/loop", "--huge", "/huge"});
         ASSERT_TRUE(within(10, [&] { return server->outputSoFar().find('\n') != std::string::npos; })) << "server did not start";
         port = std::stoi(server->outputSoFar().substr(5));
         mapHostTo(port);
@@ -172,6 +173,8 @@ TEST_F(Downloads, FailuresEndWithinTheTimeouts) {
         {"refused connection", "http://127.0.0.1:" + std::to_string(freePort()) + "/", 1, 3},  // nobody listens
         {"other scheme", "ftp://127.0.0.1/file", 4, 1},
         {"stalled server", std::string("http://") + kHost + "/stall/page", 1, 10 + 4},
+        {"redirect loop", std::string("http://") + kHost + "/loop/page", 7, 3},
+        {"20 MB announced", std::string("http://") + kHost + "/huge/page", 5, 3},
     };
     int32_t slot = 10;
     for (const Case& c : cases) {
@@ -182,6 +185,31 @@ TEST_F(Downloads, FailuresEndWithinTheTimeouts) {
         EXPECT_EQ(Download_Check_Success(slot), 0) << c.what;
         EXPECT_EQ(Download_Get_Handle(slot), 0) << c.what;
         EXPECT_LT(secondsSince(begun), c.seconds) << c.what;
+        ++slot;
+    }
+}
+
+// Failures after a 2xx reply has begun: the program has been told of the connection, and
+// the error ends the download without waiting for the received bytes to be taken.
+TEST_F(Downloads, FailuresAfterTheHeadersEndTheDownload) {
+    struct Case {
+        const char* what;
+        const char* path;
+        int32_t error;
+        double seconds;
+    } cases[] = {
+        {"headers, then silence", "/silent/page", 3, 10 + 4},
+        {"20 MB unannounced", "/huge/unannounced", 5, 5},
+    };
+    int32_t slot = 20;
+    for (const Case& c : cases) {
+        auto begun = Clock::now();
+        start(slot, std::string("http://") + kHost + c.path);
+        EXPECT_TRUE(within(c.seconds, [&] { return Download_Check_Error(slot) > 0; })) << c.what;
+        EXPECT_EQ(Download_Check_Error(slot), c.error) << c.what;
+        EXPECT_EQ(Download_Check_Success(slot), 1) << c.what;
+        EXPECT_LT(secondsSince(begun), c.seconds) << c.what;
+        EXPECT_EQ(Download_Reset_Index(slot), 1);
         ++slot;
     }
 }

@@ -109,11 +109,13 @@ void Transfer::run() {
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMostRedirects);
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(kLargestBody));
     curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);  // a reply of 400 or more fails before its body
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT, kLongestSeconds);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "Kestrova");
     curl_easy_setopt(easy, CURLOPT_CONNECT_TO, rules);
@@ -141,6 +143,10 @@ void Transfer::run() {
         connected_ = true;
     } else if (result == CURLE_OK || result == CURLE_HTTP_RETURNED_ERROR) {
         error = TransferError::Status;  // 1xx/3xx without a usable reply, or 4xx/5xx
+    } else if (result == CURLE_FILESIZE_EXCEEDED) {
+        error = TransferError::TooLarge;
+    } else if (result == CURLE_TOO_MANY_REDIRECTS) {
+        error = TransferError::Redirects;
     } else if (result == CURLE_UNSUPPORTED_PROTOCOL || result == CURLE_URL_MALFORMAT) {
         error = TransferError::Address;
     } else if (status == 0 && (result == CURLE_COULDNT_CONNECT || result == CURLE_COULDNT_RESOLVE_HOST ||

@@ -18,15 +18,19 @@ enum class TransferError : int32_t {
     Status = 2,      // the server replied, but not with 2xx
     Interrupted = 3, // the transfer broke off or stalled
     Address = 4,     // not an http or https address
-    TooLarge = 5,
+    TooLarge = 5,    // the body passed kLargestBody (or its announced length would)
     Cancelled = 6,
+    Redirects = 7,   // more than kMostRedirects redirections (a loop)
 };
 
 class Transfer {
 public:
     static constexpr long kConnectTimeoutMs = 10000;
     static constexpr long kStallSeconds = 10;  // no byte for this long ends the transfer
-    static constexpr size_t kLargestBody = 64u << 20;
+    static constexpr long kLongestSeconds = 300;  // a transfer still running then ends
+    static constexpr long kMostRedirects = 5;
+    // Pages and pictures stay far below this; a larger reply is refused before it fills memory.
+    static constexpr size_t kLargestBody = 16u << 20;
 
     // Starts at once; `finished` (optional) runs on the transfer's thread with the whole
     // body when it arrived complete.

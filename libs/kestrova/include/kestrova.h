@@ -82,6 +82,8 @@ const char* KV_CleanString(const char* text);
 int32_t AsciiOnly(int32_t source, int32_t target);
 int32_t FindD(int32_t bank, int32_t position);
 int32_t Comms_Search3(int32_t bank, const char* text, int32_t start);
+int32_t Comms_Search1(int32_t bank);
+int32_t Comms_Search2(int32_t bank, int32_t position);
 
 // Mesh register (mesh_register.cpp)
 int32_t KV_Register_FindZero(int32_t bank);

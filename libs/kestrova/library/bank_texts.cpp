@@ -91,3 +91,10 @@ KV_EXPORT int32_t Comms_Search3(int32_t bank, const char* text, int32_t start) {
     const uint8_t* found = std::search(begin, end, wanted, wanted + length);
     return found == end ? -1 : int32_t(found - view.data());
 }
+
+// A lyrics search page: the offset of its first result; -1 when it lists none.
+KV_EXPORT int32_t Comms_Search1(int32_t bank) { return Comms_Search3(bank, "<div class=\"result\">", 0); }
+
+// The offset of the first result link (` href="`, the address 7 bytes on) at or after
+// `position`; -1 when there is none.
+KV_EXPORT int32_t Comms_Search2(int32_t bank, int32_t position) { return Comms_Search3(bank, " href=\"", position); }
