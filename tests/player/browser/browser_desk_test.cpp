@@ -110,12 +110,32 @@ protected:
                 }
             }
             return false;
-        }, 60000));
+        }, 30000));
         return seen ? found : "";
     }
 
+    // Moves the pointer and waits until the desk reports `hover` under it, so that a press
+    // that follows goes there: the last "hover" line logged names what is under it now.
+    static void pointAt(int x, int y, const std::string& hover) {
+        runProcess({"/usr/bin/xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
+        EXPECT_TRUE(waitFor("the pointer over " + hover, [&] {
+            std::string output = rig_->program().outputSoFar();
+            size_t last = output.rfind("\nhover ");
+            if (last == std::string::npos) return false;
+            size_t end = output.find('\n', last + 1);
+            return end != std::string::npos && output.substr(last + 7, end - last - 7) == hover;
+        }, 60000));
+    }
+
+    static void clickAt(int x, int y, const std::string& hover) {
+        pointAt(x, y, hover);
+        runProcess({"/usr/bin/xdotool", "click", "1"});
+    }
+
     // Clicks row `row` (from 1) of the browser's list.
-    static void clickRow(int row) { rig_->click(rowX_, rowTop_ + (row - 1) * lineHeight_ + lineHeight_ / 2); }
+    static void clickRow(int row) {
+        clickAt(rowX_, rowTop_ + (row - 1) * lineHeight_ + lineHeight_ / 2, "browser row " + std::to_string(row));
+    }
 
     static std::unique_ptr<PlayerRig> rig_;
     static bool started_;
@@ -181,21 +201,21 @@ TEST_F(BrowserDesk, RequestersAnswerAndClose) {
     constexpr int kLeft = 340, kTop = 250, kButtonY = kTop + 250 + 8;
     rig_->tap("1");
     EXPECT_EQ(nextLine("requester "), "requester");
-    rig_->click(kLeft + 290 + 10, kButtonY);
+    clickAt(kLeft + 290 + 10, kButtonY, "requester ok");
     EXPECT_EQ(nextLine("answer "), "0 closed");
     rig_->tap("2");
     EXPECT_EQ(nextLine("requester "), "requester2");
-    rig_->click(kLeft + 435 + 10, kButtonY);
+    clickAt(kLeft + 435 + 10, kButtonY, "requester yes");
     EXPECT_EQ(nextLine("answer "), "2 closed");
     rig_->tap("2");
     EXPECT_EQ(nextLine("requester "), "requester2");
-    rig_->click(kLeft + 130 + 10, kButtonY);
+    clickAt(kLeft + 130 + 10, kButtonY, "requester no");
     EXPECT_EQ(nextLine("answer "), "1 closed");
 }
 
 TEST_F(BrowserDesk, MusicRowTooltipShowsTheTagsAndPicture) {
     // The music list's first row: window at (600, 100), list at (10, 10).
-    runProcess({"/usr/bin/xdotool", "mousemove", "--sync", "700", std::to_string(110 + lineHeight_ / 2)});
+    pointAt(700, 110 + lineHeight_ / 2, "music row 1");
     EXPECT_EQ(nextLine("tooltip "),
               "Filename:song.mp3|Folder:C:\\music\\|Class:Music|Filesize=3.0MB|Songname:Far Away|"
               "Artist name:The Testers|Album name:Fixtures|Track number:7|Song style:Synthpop| picture 64 48");
