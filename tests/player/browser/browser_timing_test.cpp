@@ -1,5 +1,5 @@
 // The browser reading a folder of 10,000 files on the real clock: the listing takes many
-// frames and none of its steps stops a frame for long.
+// frames and, once the icon theme is read, none of its steps stops a frame for long.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,13 +26,14 @@ TEST(BrowserTiming, TenThousandFilesListWithoutALongFrame) {
     ASSERT_EQ(result.status, 0) << result.err;
     std::smatch found;
     ASSERT_TRUE(std::regex_search(result.out, found,
-                                  std::regex(R"(rows (\d+) frames (\d+) longest step (\d+) ms, longest frame (\d+) ms)")))
+                                  std::regex(R"(rows (\d+) frames (\d+) first step (\d+) ms, longest step (\d+) ms, longest frame (\d+) ms)")))
         << result.out;
     std::cout << "big folder: " << found[0] << "\n";
     EXPECT_EQ(std::stoi(found[1]), 10001);  // "<Parent>" and the files
     EXPECT_GT(std::stoi(found[2]), 10);
-    // The browser's step ends after 5 ms and the entry being read.
-    EXPECT_LE(std::stoi(found[3]), 50);
+    // After the first (which reads the icon theme), a step ends after 5 ms and the entry
+    // being read.
+    EXPECT_LE(std::stoi(found[4]), 50);
 }
 
 }  // namespace
