@@ -107,6 +107,10 @@ int32_t DibToTex(int32_t bitmap, int32_t width, int32_t height, int32_t buffer);
 int32_t DibToTex_Init(int32_t bitmap, int32_t width, int32_t height, int32_t buffer, int32_t control);
 int32_t DibToTex_End(int32_t control);
 
+// File icons of the desktop's icon theme (icons/file_icons.cpp)
+int32_t WinIcon_Get(const char* path);
+int32_t WinIcon_IconToTexture(int32_t icon, int32_t buffer);
+
 // Text files (text/text_scan.cpp)
 int32_t Text_Scan(int32_t chunk, int32_t length, int32_t carry, int32_t offsets, int32_t position);
 
