@@ -4,6 +4,7 @@
 #include <EGL/eglext.h>
 #include <SDL2/SDL.h>
 
+#include "runtime/graphics/gl/driver_heap.h"
 #include "runtime/graphics/gl/driver_pin.h"
 #include "runtime/graphics/gl/gl_api.h"
 
@@ -24,6 +25,7 @@ const std::string& GlDevice::lastFailure() { return failure; }
 std::unique_ptr<GlDevice> GlDevice::create(SDL_Window* window) {
     std::unique_ptr<GlDevice> device(new GlDevice());
     failure.clear();
+    keepDriverHeapMapped();
     std::string windowReason;
     if (window && (SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL)) {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);

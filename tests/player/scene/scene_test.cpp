@@ -1,6 +1,6 @@
 // The desktop scene's parts run by small Basic programs on the player's own sources: camera
 // easing and framing, framing toolkit windows, the clock window, the sleeping-disk check,
-// the clouds' fading and the dust ball.
+// the clouds' fading, the dust ball and the background's layers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -96,6 +96,14 @@ TEST(SceneClouds, SlowFramesShedCloudGroupsFastOnesBringThemBack) {
               "without clouds: checked\n"
               "dust: specks 500, gadget kind 12 at 32.0 32.0\n"
               "dust after 2000 frames: levels walk by one within 0..255 1, steps within 0.01 1\n");
+}
+
+TEST(SceneBackground, VertexColouredLayersDrawTheTexturedGradientsPicture) {
+    // The three layers (two of them turned) against the same layers textured with a 1 x 800
+    // gradient: no channel of any pixel more than one level apart, and the layers drawn.
+    EXPECT_EQ(runSceneProgram("background.tb"),
+              "background: largest difference 1, channels off by more than one 0\n"
+              "bottom centre 362471\n");
 }
 
 Screenshot screenshotWhen(const std::function<bool(const Screenshot&)>& ready, int timeoutMillis) {
