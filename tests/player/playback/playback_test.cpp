@@ -60,7 +60,8 @@ protected:
 
     // What the rules program logged for `command`; `record` names the WAV file the mix
     // is written to.
-    static std::string run(const std::string& command, const std::string& record = "") {
+    static std::string run(const std::string& command, const std::string& record = "",
+                           const std::vector<std::string>& more = {}) {
         PlayerRig rig({640, 480, 24});
         EXPECT_TRUE(rig.ready());
         if (!rig.ready()) return "";
@@ -68,6 +69,7 @@ protected:
         environment.push_back("TARSK_AUDIO_OUTPUT=offline");
         environment.push_back("TARSK_CD_IMAGES=" + folder_ + "disc.cue");
         if (!record.empty()) environment.push_back("TARSK_BASS_RECORD=" + record);
+        environment.insert(environment.end(), more.begin(), more.end());
         rig.start({binaryFolder() + "tarsk", "run", "--debug", TARSK_PLAYBACK_PROGRAMS "/playback_rules.tb", command,
                    binaryFolder(), folder_},
                   environment);
@@ -225,6 +227,33 @@ TEST_F(Playback, TempoPitchAndFrequencyChangeTheSound) {
         EXPECT_NEAR(seconds, c.seconds, 0.1) << c.command;
         EXPECT_NEAR(hertz, c.hertz, 10) << c.command;
     }
+}
+
+TEST_F(Playback, TheMicrophoneIsChosenByNameAndHeardOnceItsVolumeIsRaised) {
+    // The capture device is fed a 440 Hz tone (raw float samples, SDL's disk driver).
+    std::string input = folder_ + "mic.raw";
+    std::vector<float> fed = tone(440, 30).samples;
+    std::ofstream(input, std::ios::binary).write(reinterpret_cast<const char*>(fed.data()), std::streamsize(fed.size() * 4));
+    std::string record = folder_ + "mic.wav";
+    EXPECT_EQ(run("mic", record,
+                  {"TARSK_CAPTURE_DEVICES=Mic Virtual:USB Mic", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILEIN=" + input,
+                   "SDL_DISKAUDIODELAY=5"}),
+              "input 0 Mic Virtual\ninput 1 USB Mic\nfound 1 chosen 1\nwindow 1 150x400\n"
+              "meter at 0 0\nmeter at 100 1 volume 100\n");
+    Mix mix = readMix(record);
+    ASSERT_GT(mix.samples.size(), size_t(mix.rate * 2));
+    // Nothing is heard in the first second (volume 0); the tone is heard afterwards.
+    std::vector<float> first(mix.samples.begin(), mix.samples.begin() + mix.rate * 9 / 10);
+    EXPECT_LT(audio::testing::peak(first, 1), 0.001f);
+    std::vector<float> last(mix.samples.end() - 16384, mix.samples.end());
+    EXPECT_GT(audio::testing::peak(last, 1), 0.05f);
+    EXPECT_NEAR(dominantFrequency(last, mix.rate), 440, 10);
+}
+
+TEST_F(Playback, TheWebcamWindowShowsTheTestPatternAndNeedsADevice) {
+    EXPECT_EQ(run("webcam", "", {"TARSK_WEBCAM_TEST_PATTERN=1"}),
+              "window 1\nbars FFFFFF FFFF00 00FFFF 00FF00 FF00FF FF0000 0000FF 000000 frames 1\nclosed 0 on 0\n");
+    EXPECT_EQ(run("webcam", "", {"TARSK_VIDEO_DEVICE_FOLDER=" + folder_}), "window 0\n");
 }
 
 }  // namespace
