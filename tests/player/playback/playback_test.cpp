@@ -229,6 +229,18 @@ TEST_F(Playback, TempoPitchAndFrequencyChangeTheSound) {
     }
 }
 
+TEST_F(Playback, FilesOfEveryKindPlayToTheirEndAndTheNextStarts) {
+    // Files of Debian packages (tools/packages/playback.txt); the last wraps to the first.
+    EXPECT_EQ(run("media"),
+              "BeatThee.mp3 sounds 1 cover 1 next 1\n"
+              "house_lo.ogg sounds 1 cover 0 next 2\n"
+              "lfo_trancegate_whole.flac sounds 1 cover 0 next 3\n"
+              "house_lo.wav sounds 1 cover 0 next 4\n"
+              "music000.mid sounds 1 cover 0 next 5\n"
+              "dali.xm sounds 1 cover 0 next 6\n"
+              "gd-giirm.s3m sounds 1 cover 0 next 0\n");
+}
+
 TEST_F(Playback, TheMicrophoneIsChosenByNameAndHeardOnceItsVolumeIsRaised) {
     // The capture device is fed a 440 Hz tone (raw float samples, SDL's disk driver).
     std::string input = folder_ + "mic.raw";
