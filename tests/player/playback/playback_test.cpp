@@ -17,6 +17,7 @@
 #include "support/measure.h"
 #include "support/sound_files.h"
 #include "tests/player/rules_program.h"
+#include "tests/support/waiting.h"
 
 namespace tarsk::test {
 namespace {
@@ -260,6 +261,38 @@ TEST_F(Playback, TheMicrophoneIsChosenByNameAndHeardOnceItsVolumeIsRaised) {
     std::vector<float> last(mix.samples.end() - 16384, mix.samples.end());
     EXPECT_GT(audio::testing::peak(last, 1), 0.05f);
     EXPECT_NEAR(dominantFrequency(last, mix.rate), 440, 10);
+}
+
+// Pixels of a region that are not the stage's clear colour.
+int drawnIn(const Screenshot& shot, int left, int top, int right, int bottom) {
+    int drawn = 0;
+    for (int y = top; y < bottom; y += 2)
+        for (int x = left; x < right; x += 2) drawn += (shot.at(x, y) & 0xFFFFFF) != 0x285AA0;
+    return drawn;
+}
+
+TEST_F(Playback, ThePlayerItsPlaylistPopupAndMicrophoneWindowAreDrawn) {
+    PlayerRig rig({1280, 800, 24});
+    ASSERT_TRUE(rig.ready());
+    std::vector<std::string> environment = programEnvironment();
+    for (const char* more : {"TARSK_AUDIO_OUTPUT=offline", "TARSK_CAPTURE_DEVICES=Mic Virtual:USB Mic", "SDL_AUDIODRIVER=disk"})
+        environment.push_back(more);
+    environment.push_back("SDL_DISKAUDIOFILEIN=" + folder_ + "tone.wav");
+    rig.start({binaryFolder() + "tarsk", "run", "--debug", TARSK_PLAYBACK_PROGRAMS "/playback_rules.tb", "screens",
+               binaryFolder(), folder_},
+              environment);
+    ASSERT_TRUE(rig.program().awaitOutputEnding("ready\n", 120000)) << rig.program().errorSoFar();
+    Screenshot shot;
+    // The player (600 x 400) in the middle, its playlist window (300 x 400) right of it and
+    // the microphone window (150 x 400) at the left.
+    EXPECT_TRUE(waitFor("the windows", [&] {
+        shot = rig.screenshot();
+        return drawnIn(shot, 960, 220, 1240, 580) > 10000 && drawnIn(shot, 50, 210, 180, 590) > 5000 &&
+               drawnIn(shot, 350, 210, 930, 590) > 30000;
+    }, 60000));
+    keepScreenshot(shot, "playback_windows");
+    rig.key("Escape");
+    EXPECT_EQ(rig.program().finish(60000).status, 0);
 }
 
 TEST_F(Playback, TheWebcamWindowShowsTheTestPatternAndNeedsADevice) {
