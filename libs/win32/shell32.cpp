@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "latin1.h"
+#include "program_start.h"
 #include "special_folders.h"
 #include "win32_export.h"
 

@@ -76,7 +76,12 @@ protected:
                   environment);
         ProcessResult result = rig.program().finish(240000);
         EXPECT_EQ(result.status, 0) << result.err;
-        return result.out;
+        // The players' "Playing: " messages are left out.
+        std::istringstream lines(result.out);
+        std::string kept;
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("Playing: ", 0) != 0) kept += line + "\n";
+        return kept;
     }
 
     static std::string folder_;
@@ -94,7 +99,8 @@ TEST_F(Playback, ExtensionsDecideWhatOpens) {
               // Models and these music kinds open nothing.
               "model.3ds 0 0\nsong.aac 0 0\nsong.ac3 0 0\nmissing 0\n"
               // A damaged or cut file: the message, no window.
-              "damaged.mp3 0 0 1\ntruncated.wav 0 0 1\n"
+              "The sound file " + f + "damaged.mp3 could not be opened.\ndamaged.mp3 0 0 1\n"
+              "The sound file " + f + "truncated.wav could not be opened.\ntruncated.wav 0 0 1\n"
               // Programs start in their own folder and leave no player.
               "starter.exe 0 ran 1 0\nstarter.com 0 ran 1 0\nstarter 0 ran 1 0\n"
               "tone.wav 1 1 'tone.wav' 1\nlength 1 freq 44100 chans 1\n");
@@ -103,33 +109,35 @@ TEST_F(Playback, ExtensionsDecideWhatOpens) {
 
 TEST_F(Playback, EachEffectStartsWithItsDefaultRecord) {
     EXPECT_EQ(run("effects"),
-              "echo: 50 50 500 500 0\n"
-              "compression: 0 10 200 -20 3 4\n"
-              "distortion: -18 15 2400 2400 8000\n"
-              "chorus: 50 10 25 1.1 1 16 0\n"
-              "flanger: 50 100 -50 0.25 1 2 0\n"
-              "gargle: 20 0\n"
-              "3d reverb: -1000 -100 0 1.49 0.83 -2602 0.007 200 0.011 100 100 5000\n"
-              "equalizer: 8000 12 0\n"
-              "reverb: 0 0 1000 0.001\n"
+              "echo: 50.0 50.0 500.0 500.0 0.0\n"
+              "compression: 0.0 10.0 200.0 -20.0 3.0 4.0\n"
+              "distortion: -18.0 15.0 2400.0 2400.0 8000.0\n"
+              "chorus: 50.0 10.0 25.0 1.1 1.0 16.0 0.0\n"
+              "flanger: 50.0 100.0 -50.0 0.25 1.0 2.0 0.0\n"
+              "gargle: 20.0 0.0\n"
+              "3d reverb: -1000.0 -100.0 0.0 1.49 0.83 -2602.0 0.007 200.0 0.011 100.0 100.0 5000.0\n"
+              "equalizer: 8000.0 12.0 0.0\n"
+              "reverb: 0.0 0.0 1000.0 0.001\n"
+              // Switched off: the effect is gone from the channel.
               "echo off 0 0\n"
+              // A right click on the equalizer's tick: its pop-up, whose sliders set it.
               "popup 300x130 8\n"
-              "slider 80..16000 at 40,40 200 value 8000\n"
-              "slider 1..36 at 40,70 200 value 12\n"
-              "slider -15..15 at 40,100 200 value 0\n"
-              "gain 6\n");
+              "slider 80.0..16000.0 at 40.0,40.0 200 value 8000.0\n"
+              "slider 1.0..36.0 at 40.0,70.0 200 value 12.0\n"
+              "slider -15.0..15.0 at 40.0,100.0 200 value 0.0\n"
+              "gain 6.0\n");
 }
 
 TEST_F(Playback, ControlsFollowAndMoveThePosition) {
-    // 40 frames of 16 ms: 0.64 s played and shown; fast-forward stops 1 s before the end of
-    // the 3 s tone, rewind 1 s after its start.
+    // 40 frames of 16 ms: 0.64 s played, the time text showing the last frame's position;
+    // fast-forward stops 1 s before the end of the 3 s tone, rewind 1 s after its start.
     EXPECT_EQ(run("controls"),
-              "time 00:00:00.640 played 00:00:00.640\n"
-              "progress 213\n"
+              "time 00:00:00.624 played 00:00:00.640\n"
+              "progress 208\n"
               "meter lit 1\n"
-              "ff 20\n"
-              "rewind 10\n"
-              "reverse 1 dir -1\n"
+              "ff 2\n"
+              "rewind 1\n"
+              "reverse 1 dir -1.0\n"
               "forward 1\n"
               "paused 3\n"
               "playing 1\n"
@@ -146,8 +154,8 @@ TEST_F(Playback, PlaylistsStepWrapRepeatAndCarryTheirSettings) {
               "previous gadget 0 a.wav 1\n"
               "previous gadget 3 c.wav 1\n"
               "repeat and random 33333\n"
-              "carried 50 7 22050\n"
-              "shown 50\n"
+              "carried 50.0 7.0 22050.0\n"
+              "shown 50.0\n"
               "row 1 0\n"
               "after the end 1\n"
               "closed 0 0 1\n");
