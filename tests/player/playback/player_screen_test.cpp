@@ -143,15 +143,18 @@ TEST_F(PlayerScreen, ARightClickOnAnEffectTickOpensItsPopup) {
     // The cover lies at (370, 30) of the window, the echo tick at (100, 30), 14 x 14.
     int left = cover_.left - 370, top = cover_.top - 30;
     Screenshot before = rig_->screenshot();
-    rig_->click(left + 107, top + 37, 3);
+    // Held long enough for a slow frame to see the press and the release.
+    runProcess({"xdotool", "mousemove", std::to_string(left + 107), std::to_string(top + 37), "mousedown", "3", "sleep", "0.8",
+                "mouseup", "3"},
+               {"DISPLAY=" + rig_->display()});
     Screenshot shot;
     // The echo pop-up (300 x 180) opens 34 pixels right of the tick, over the window.
     EXPECT_TRUE(waitFor("the echo pop-up", [&] {
         shot = rig_->screenshot();
         int changed = 0;
-        for (int y = top + 40; y < top + 200; y += 4)
-            for (int x = left + 140; x < left + 430; x += 4) changed += shot.at(x, y) != before.at(x, y);
-        return changed > 500;
+        for (int y = top + 40; y < top + 200; y += 2)
+            for (int x = left + 140; x < left + 430; x += 2) changed += shot.at(x, y) != before.at(x, y);
+        return changed > 5000;
     }, 30000));
     keepScreenshot(shot, "effect_popup");
 }
