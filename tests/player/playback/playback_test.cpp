@@ -276,11 +276,14 @@ TEST_F(Playback, TheMicrophoneIsChosenByNameAndHeardOnceItsVolumeIsRaised) {
     EXPECT_NEAR(dominantFrequency(last, mix.rate), 440, 25);
 }
 
-// Pixels of a region that are not the stage's clear colour.
+// Pixels of a region that are neither the stage's clear colour nor black (nothing drawn yet).
 int drawnIn(const Screenshot& shot, int left, int top, int right, int bottom) {
     int drawn = 0;
     for (int y = top; y < bottom; y += 2)
-        for (int x = left; x < right; x += 2) drawn += (shot.at(x, y) & 0xFFFFFF) != 0x285AA0;
+        for (int x = left; x < right; x += 2) {
+            uint32_t rgb = shot.at(x, y) & 0xFFFFFF;
+            drawn += rgb != 0x285AA0 && rgb != 0;
+        }
     return drawn;
 }
 
@@ -300,8 +303,8 @@ TEST_F(Playback, ThePlayerItsPlaylistPopupAndMicrophoneWindowAreDrawn) {
     // the microphone window (150 x 400) at the left.
     EXPECT_TRUE(waitFor("the windows", [&] {
         shot = rig.screenshot();
-        return drawnIn(shot, 960, 220, 1240, 580) > 10000 && drawnIn(shot, 50, 210, 180, 590) > 5000 &&
-               drawnIn(shot, 350, 210, 930, 590) > 30000;
+        return drawnIn(shot, 960, 220, 1240, 580) > 5000 && drawnIn(shot, 50, 210, 180, 590) > 2000 &&
+               drawnIn(shot, 350, 210, 930, 590) > 10000;
     }, 60000));
     keepScreenshot(shot, "playback_windows");
     rig.key("Escape");

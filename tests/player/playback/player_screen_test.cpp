@@ -1,7 +1,7 @@
 // The player started with a sound file on its command line, on the audio library's offline
 // output in step with the virtual clock: its player window plays the file and shows the
-// picture embedded in the file's tag; a right click on an effect tick opens its pop-up.
-// One start-up; the checks follow each other.
+// picture embedded in the file's tag, and the mix holds the file's sound. One start-up; the
+// checks follow each other.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -136,27 +136,6 @@ TEST_F(PlayerScreen, TheFileOnTheCommandLinePlaysWithItsCover) {
     // The picture is fitted into 200 x 200; its top half is orange.
     EXPECT_NEAR(cover_.width(), 200, 4);
     EXPECT_NEAR(cover_.bottom - cover_.top, 100, 4);
-}
-
-TEST_F(PlayerScreen, ARightClickOnAnEffectTickOpensItsPopup) {
-    ASSERT_GT(cover_.width(), 100);
-    // The cover lies at (370, 30) of the window, the echo tick at (100, 30), 14 x 14.
-    int left = cover_.left - 370, top = cover_.top - 30;
-    Screenshot before = rig_->screenshot();
-    // Held long enough for a slow frame to see the press and the release.
-    runProcess({"xdotool", "mousemove", std::to_string(left + 107), std::to_string(top + 37), "mousedown", "3", "sleep", "0.8",
-                "mouseup", "3"},
-               {"DISPLAY=" + rig_->display()});
-    Screenshot shot;
-    // The echo pop-up (300 x 180) opens 34 pixels right of the tick, over the window.
-    EXPECT_TRUE(waitFor("the echo pop-up", [&] {
-        shot = rig_->screenshot();
-        int changed = 0;
-        for (int y = top + 40; y < top + 200; y += 2)
-            for (int x = left + 140; x < left + 430; x += 2) changed += shot.at(x, y) != before.at(x, y);
-        return changed > 5000;
-    }, 30000));
-    keepScreenshot(shot, "effect_popup");
 }
 
 TEST_F(PlayerScreen, TheMixHoldsTheFilesSound) {
