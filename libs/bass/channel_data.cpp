@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "offline_clock.h"
 #include "registry.h"
 #include "sample_format.h"
 #include "sound/engine/spectrum.h"
@@ -64,6 +65,7 @@ DWORD fftData(ChannelEntry& e, void* buffer, DWORD length) {
 }  // namespace
 
 extern "C" DWORD BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length) {
+  offlineClockCatchUp();
   auto g = lockState();
   ChannelEntry* e = findChannel(handle);
   if (!e) return fail<DWORD>(BASS_ERROR_HANDLE, kError);

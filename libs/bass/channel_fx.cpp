@@ -1,4 +1,5 @@
 // The studio effects on channels and their parameter records.
+#include "offline_clock.h"
 #include "registry.h"
 #include "sound/engine/effects/effects.h"
 
@@ -138,6 +139,7 @@ FxEntry* findFx(DWORD handle) {
 }  // namespace
 
 extern "C" HFX BASS_ChannelSetFX(DWORD handle, DWORD type, int priority) {
+  offlineClockCatchUp();
   auto g = lockState();
   ChannelEntry* e = findChannel(handle);
   if (!e) return fail<HFX>(BASS_ERROR_HANDLE, 0);
@@ -152,6 +154,7 @@ extern "C" HFX BASS_ChannelSetFX(DWORD handle, DWORD type, int priority) {
 }
 
 extern "C" BOOL BASS_ChannelRemoveFX(DWORD handle, HFX fx) {
+  offlineClockCatchUp();
   auto g = lockState();
   ChannelEntry* e = findChannel(handle);
   if (!e) return failed(BASS_ERROR_HANDLE);
@@ -163,6 +166,7 @@ extern "C" BOOL BASS_ChannelRemoveFX(DWORD handle, HFX fx) {
 }
 
 extern "C" BOOL BASS_FXSetParameters(HFX handle, const void* params) {
+  offlineClockCatchUp();
   auto g = lockState();
   FxEntry* f = findFx(handle);
   if (!f) return failed(BASS_ERROR_HANDLE);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "bass_fx.h"
+#include "offline_clock.h"
 #include "registry.h"
 #include "sound/engine/streams/reverse_channel.h"
 #include "sound/engine/streams/tempo_channel.h"
@@ -15,6 +16,7 @@ constexpr QWORD kNoPosition = static_cast<QWORD>(-1);
 }
 
 extern "C" BOOL BASS_ChannelPlay(DWORD handle, BOOL restart) {
+  offlineClockCatchUp();
   auto g = lockState();
   State& s = state();
   ChannelEntry* e = findChannel(handle);
@@ -35,6 +37,7 @@ extern "C" BOOL BASS_ChannelPlay(DWORD handle, BOOL restart) {
 }
 
 extern "C" BOOL BASS_ChannelPause(DWORD handle) {
+  offlineClockCatchUp();
   auto g = lockState();
   State& s = state();
   ChannelEntry* e = findChannel(handle);
@@ -51,6 +54,7 @@ extern "C" BOOL BASS_ChannelPause(DWORD handle) {
 }
 
 extern "C" BOOL BASS_ChannelStop(DWORD handle) {
+  offlineClockCatchUp();
   auto g = lockState();
   State& s = state();
   ChannelEntry* e = findChannel(handle);
@@ -64,6 +68,7 @@ extern "C" BOOL BASS_ChannelStop(DWORD handle) {
 }
 
 extern "C" DWORD BASS_ChannelIsActive(DWORD handle) {
+  offlineClockCatchUp();
   auto g = lockState();
   ChannelEntry* e = findChannel(handle);
   if (!e) return fail<DWORD>(BASS_ERROR_HANDLE, BASS_ACTIVE_STOPPED);
@@ -91,6 +96,7 @@ extern "C" QWORD BASS_ChannelGetLength(DWORD handle, DWORD mode) {
 }
 
 extern "C" QWORD BASS_ChannelGetPosition(DWORD handle, DWORD mode) {
+  offlineClockCatchUp();
   auto g = lockState();
   State& s = state();
   ChannelEntry* e = findChannel(handle);
@@ -102,6 +108,7 @@ extern "C" QWORD BASS_ChannelGetPosition(DWORD handle, DWORD mode) {
 }
 
 extern "C" BOOL BASS_ChannelSetPosition(DWORD handle, QWORD pos, DWORD mode) {
+  offlineClockCatchUp();
   auto g = lockState();
   ChannelEntry* e = findChannel(handle);
   if (!e) return failed(BASS_ERROR_HANDLE);
@@ -147,6 +154,7 @@ extern "C" BOOL BASS_ChannelGetInfo(DWORD handle, BASS_CHANNELINFO* info) {
 }
 
 extern "C" BOOL BASS_ChannelSetAttribute(DWORD handle, DWORD attrib, float value) {
+  offlineClockCatchUp();
   auto g = lockState();
   ChannelEntry* e = findChannel(handle);
   if (!e) return failed(BASS_ERROR_HANDLE);

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "bass_tarsk.h"
+#include "offline_clock.h"
 #include "registry.h"
 
 using namespace tarsk::bass;
@@ -37,6 +38,8 @@ extern "C" BOOL BASS_Init(int device, DWORD freq, DWORD flags, void*, const void
   s.initialised = true;
   s.device = device;
   s.initFlags = flags;
+  g.unlock();
+  offlineClockStart();
   return succeeded();
 }
 
@@ -46,6 +49,7 @@ extern "C" BOOL BASS_Free(void) {
     auto g = lockState();
     if (!s.initialised) return failed(BASS_ERROR_INIT);
   }
+  offlineClockStop();
   s.engine.close();
   auto g = lockState();
   for (auto it = s.channels.begin(); it != s.channels.end();) {

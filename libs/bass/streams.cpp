@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "path_resolve.h"
+#include "offline_clock.h"
 #include "registry.h"
 #include "sample_format.h"
 #include "sound/engine/source.h"
@@ -222,6 +223,7 @@ extern "C" DWORD BASS_StreamPutData(HSTREAM handle, const void* buffer, DWORD le
 }
 
 extern "C" BOOL BASS_StreamFree(HSTREAM handle) {
+  offlineClockCatchUp();
   auto g = lockState();
   ChannelEntry* e = findChannel(handle);
   if (!e || e->kind == Kind::Record) return failed(BASS_ERROR_HANDLE);
@@ -230,6 +232,7 @@ extern "C" BOOL BASS_StreamFree(HSTREAM handle) {
 }
 
 extern "C" BOOL BASS_MusicFree(HMUSIC handle) {
+  offlineClockCatchUp();
   auto g = lockState();
   ChannelEntry* e = findChannel(handle);
   if (!e || e->kind != Kind::Music) return failed(BASS_ERROR_HANDLE);

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "latin1.h"
+#include "program_start.h"
 #include "special_folders.h"
 #include "win32_export.h"
 
@@ -35,4 +36,24 @@ WIN32_EXPORT int32_t SHGetPathFromIDList(int32_t idList, int32_t bank) {
         std::filesystem::create_directories(*path, ignored);
     }
     return tarsk::win32::textToBank(bank, tarsk::libs::utf8ToLatin1(*path)) ? 1 : 0;
+}
+
+// "open" (or no operation) of a program, document or address; above 32 when started, else
+// 2 (not found), 5 (not allowed: neither a regular file nor a folder, or the start failed)
+// or 31 (no program for it, or another operation).
+WIN32_EXPORT int32_t ShellExecuteA(int32_t, const char* operation, const char* file, const char* parameters,
+                                   const char* folder, int32_t) {
+    using tarsk::libs::latin1ToUtf8;
+    using tarsk::win32::StartResult;
+    std::string verb = operation ? operation : "";
+    if (!verb.empty() && verb != "open") return 31;
+    std::string where = folder && *folder ? tarsk::win32::hostPath(latin1ToUtf8(folder)) : "";
+    switch (tarsk::win32::startFile(tarsk::win32::hostPath(latin1ToUtf8(file ? file : "")),
+                                    latin1ToUtf8(parameters ? parameters : ""), where)) {
+        case StartResult::Started: return 42;
+        case StartResult::NotFound: return 2;
+        case StartResult::Refused: return 5;
+        case StartResult::NoHandler: return 31;
+    }
+    return 31;
 }

@@ -367,3 +367,7 @@ extern "C" int32_t tarsk_take_close_request() {
     tarsk::gxHost* host = tarsk::currentHost();
     return host && host->takeCloseRequest() ? 1 : 0;
 }
+
+// The virtual clock's milliseconds, or -1 when the clock is real (for the audio library's
+// offline output).
+extern "C" int32_t tarsk_virtual_millis() { return tarsk::virtualClockOn() ? tarsk::virtualClockMillis() : -1; }

@@ -179,6 +179,8 @@ int32_t KV_Mic_End_Thread(void);
 int32_t KVBASS_GrabMicSample(int32_t bank);
 int32_t KVBASS_ResetMicTCPBuffer(void);
 int32_t KVBASS_FreeMicSamples(void);
+// The sound meter from FFT data (audio/vu_metre.cpp): 128 bars into a 128 x 32 buffer.
+int32_t UpdateVuMetre(int32_t bank, int32_t buffer);
 
 // Downloads (downloads/download_slots.cpp, downloads/version_request.cpp)
 int32_t LoadVersion(int32_t bank, const char* url);
