@@ -52,7 +52,7 @@ KV_EXPORT int32_t vlc_get_track_id(int32_t player, int32_t kind, int32_t number)
 KV_EXPORT const char* vlc_get_track_name(int32_t player, int32_t kind, int32_t number) {
     libvlc_track_description_t* list = describe(videoSlot(player), kind);
     const libvlc_track_description_t* found = entry(list, number);
-    std::string name = found && found->psz_name ? utf8ToLatin1(found->psz_name) : "";
+    std::string name = found && found->psz_name ? tarsk::libs::utf8ToLatin1(found->psz_name) : "";
     if (list) libvlc_track_description_list_release(list);
     return stringResult(name);
 }

@@ -23,7 +23,7 @@ const std::string kSamples = "/usr/libexec/installed-tests/SDL2_image/";
 // Sample pictures of the kinds the media library lists; the pnm and tif samples are
 // linked under the library's names for their kinds.
 const std::vector<std::pair<std::string, std::string>> kSamplePictures = {
-    {"sample.bmp", "sample.bmp"}, {"sample.gif", "sample.gif"}, {"sample.ico", "sample.ico"},
+    {"sample.bmp", "sample.bmp"}, {"palette.gif", "palette.gif"}, {"sample.ico", "sample.ico"},
     {"sample.jpg", "sample.jpg"}, {"sample.pcx", "sample.pcx"}, {"sample.png", "sample.png"},
     {"sample.xpm", "sample.xpm"}, {"sample.pnm", "sample.ppm"}, {"sample.tif", "sample.tiff"}};
 
