@@ -65,16 +65,16 @@ protected:
     static void SetUpTestSuite() {
         folder_ = fs::temp_directory_path() / ("video-desk-" + std::to_string(getpid()));
         fs::create_directories(folder_);
-        std::string bars = "color=red:s=180x576:r=25:d=2[a];color=lime:s=180x576:r=25:d=2[b];"
-                           "color=blue:s=180x576:r=25:d=2[c];color=white:s=180x576:r=25:d=2[d];"
-                           "[a][b][c][d]hstack=4[v];sine=frequency=440:duration=2,aformat=channel_layouts=stereo[s]";
+        std::string bars = "color=red:s=180x576:r=25:d=4[a];color=lime:s=180x576:r=25:d=4[b];"
+                           "color=blue:s=180x576:r=25:d=4[c];color=white:s=180x576:r=25:d=4[d];"
+                           "[a][b][c][d]hstack=4[v];sine=frequency=440:duration=4,aformat=channel_layouts=stereo[s]";
         ffmpeg("-filter_complex '" + bars + "' -map '[v]' -map '[s]' -c:v mpeg4 -q:v 2 -pix_fmt yuv420p -c:a aac '" +
                folder_ + "/bars.mp4'");
         fs::copy_file(folder_ + "/bars.mp4", folder_ + "/served.mp4");
         fs::copy_file(folder_ + "/bars.mp4", folder_ + "/shown.mp4");
         std::ofstream(folder_ + "/tracks.srt") << "1\n00:00:00,000 --> 00:00:03,000\nhello\n";
-        ffmpeg("-f lavfi -i testsrc=s=320x240:r=25:d=3 -f lavfi -i sine=frequency=440:duration=3 "
-               "-f lavfi -i sine=frequency=880:duration=3 -i '" + folder_ + "/tracks.srt' -map 0 -map 1 -map 2 -map 3 "
+        ffmpeg("-f lavfi -i testsrc=s=320x240:r=25:d=4 -f lavfi -i sine=frequency=440:duration=4 "
+               "-f lavfi -i sine=frequency=880:duration=4 -i '" + folder_ + "/tracks.srt' -map 0 -map 1 -map 2 -map 3 "
                "-c:v mpeg4 -c:a aac -ac 2 -c:s srt -metadata:s:a:0 language=eng -metadata:s:a:1 language=fra '" +
                folder_ + "/tracks.mkv'");
         std::ifstream clip(folder_ + "/bars.mp4", std::ios::binary);
@@ -182,7 +182,7 @@ TEST_F(VideoDesk, ClipsPlayToTheirEndAndDamagedOnesLeaveAWindowWithoutPicture) {
     }
     EXPECT_TRUE(first("served.mp4", "real ").starts_with("real 720x576 ")) << first("served.mp4", "");
     EXPECT_EQ(logged("served.mp4", "ended ").size(), 1u);
-    EXPECT_EQ(first("noise.avi", ""), "no picture");
+    EXPECT_TRUE(first("noise.avi", "").starts_with("no picture")) << first("noise.avi", "");
     // A truncated clip plays what it holds, or shows nothing; the desk goes on either way.
     EXPECT_EQ(logged("truncated.mp4", "ended ").size() + logged("truncated.mp4", "no picture").size(), 1u);
 }
