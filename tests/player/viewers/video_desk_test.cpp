@@ -70,13 +70,15 @@ protected:
                            "[a][b][c][d]hstack=4[v];sine=frequency=440:duration=4,aformat=channel_layouts=stereo[s]";
         ffmpeg("-filter_complex '" + bars + "' -map '[v]' -map '[s]' -c:v mpeg4 -q:v 2 -pix_fmt yuv420p -c:a aac '" +
                folder_ + "/bars.mp4'");
-        fs::copy_file(folder_ + "/bars.mp4", folder_ + "/served.mp4");
+        // Served with its index first: the test server answers no range requests.
+        ffmpeg("-i '" + folder_ + "/bars.mp4' -c copy -movflags +faststart '" + folder_ + "/served.mp4'");
         fs::copy_file(folder_ + "/bars.mp4", folder_ + "/shown.mp4");
         std::ofstream(folder_ + "/tracks.srt") << "1\n00:00:00,000 --> 00:00:03,000\nhello\n";
         ffmpeg("-f lavfi -i testsrc=s=320x240:r=25:d=4 -f lavfi -i sine=frequency=440:duration=4 "
                "-f lavfi -i sine=frequency=880:duration=4 -i '" + folder_ + "/tracks.srt' -map 0 -map 1 -map 2 -map 3 "
                "-c:v mpeg4 -c:a aac -ac 2 -c:s srt -metadata:s:a:0 language=eng -metadata:s:a:1 language=fra '" +
                folder_ + "/tracks.mkv'");
+        fs::remove(folder_ + "/tracks.srt");  // the video library would load it beside the clip
         std::ifstream clip(folder_ + "/bars.mp4", std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(clip)), std::istreambuf_iterator<char>());
         std::ofstream(folder_ + "/truncated.mp4", std::ios::binary).write(bytes.data(), std::streamsize(bytes.size() / 3));
