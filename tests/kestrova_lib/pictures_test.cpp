@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "kestrova.h"
@@ -120,6 +122,19 @@ TEST(Pictures, HalvedSizeAveragesBlocksAndOnePixelPictureConverts) {
     EXPECT_EQ(canvasPixel(0, 0), 0xFF204060u);
     ASSERT_EQ(convertInto(bitmap, 1, 1), 0);
     EXPECT_EQ(canvasPixel(0, 0), 0xFF204060u);
+}
+
+TEST(Pictures, BmpWithTheNewerInfoHeaderDecodesAsItsClassicForm) {
+    // Debian's sample (124-byte info header, 23 x 42, 24 bits), as painting programs write them.
+    std::ifstream sample("/usr/libexec/installed-tests/SDL2_image/sample.bmp", std::ios::binary);
+    std::vector<uint8_t> file{std::istreambuf_iterator<char>(sample), std::istreambuf_iterator<char>()};
+    ASSERT_GT(file.size(), 18u);
+    ASSERT_EQ(file[14], 124);
+    Decoding run(file);
+    ASSERT_EQ(run.finish(), 4);
+    int32_t bitmap = run.control.intAt(kBitmap);
+    EXPECT_EQ(DibWidth(bitmap) * 1000 + DibHeight(bitmap), 23042);
+    ASSERT_EQ(convertInto(bitmap, 23, 42), 0);
 }
 
 TEST(Pictures, DataThatGivesNoPictureEndsInItsState) {

@@ -178,6 +178,32 @@ TEST_F(Video, ClipServedOverHttpOpensAsANetworkLocation) {
     EXPECT_EQ(vlc_media_player_release(player), 1);
 }
 
+TEST_F(Video, AudioTracksAndSubtitlesAreListedWithTheLibrarysDisableEntryFirst) {
+    fs::path clip = folder / "tracks.mkv";
+    std::ofstream(folder / "tracks.srt") << "1\n00:00:00,000 --> 00:00:01,000\nhello\n";
+    std::string command = "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=s=64x48:r=10:d=1 "
+                          "-f lavfi -i sine=frequency=440:duration=1 -f lavfi -i sine=frequency=880:duration=1 -i '" +
+                          (folder / "tracks.srt").string() + "' -map 0 -map 1 -map 2 -map 3 -c:v mpeg4 -c:a aac -c:s srt "
+                          "-metadata:s:a:1 title=Zweite '" + clip.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    int32_t player = openPlayer(clip.string(), 16, 16);
+    ASSERT_EQ(vlc_media_player_play(player), 1);
+    ASSERT_TRUE(waitFor("the tracks", [&] { return vlc_get_track_count(player, 0) > 0; }, 10000));
+    EXPECT_EQ(vlc_get_track_count(player, 0), 3);
+    EXPECT_EQ(vlc_get_track_count(player, 1), 2);
+    EXPECT_EQ(vlc_get_track_id(player, 0, 1), -1);
+    EXPECT_NE(std::string(vlc_get_track_name(player, 0, 3)).find("Zweite"), std::string::npos)
+        << vlc_get_track_name(player, 0, 3);
+    EXPECT_EQ(vlc_set_track(player, vlc_get_track_id(player, 0, 3)), 1);
+    // Entries past the list, unknown kinds and players.
+    EXPECT_EQ(vlc_get_track_id(player, 0, 4), -1);
+    EXPECT_STREQ(vlc_get_track_name(player, 2, 1), "");
+    EXPECT_EQ(vlc_get_track_count(99, 0), 0);
+    EXPECT_EQ(vlc_dvd_navigate(player, 5), 0);
+    EXPECT_EQ(vlc_chapter(99, 1), 0);
+    EXPECT_EQ(vlc_media_player_release(player), 1);
+}
+
 TEST_F(Video, PluginCheckNamesTheFirstMissingFolderOrFile) {
     fs::path plugins = folder / "plugins";
     ASSERT_EQ(vlc_installed(), 1);

@@ -140,6 +140,12 @@ int32_t vlc_get_time(int32_t video, int32_t player);
 int32_t vlc_set_track(int32_t player, int32_t track);
 int32_t vlc_set_subtitle(int32_t index);
 int32_t vlc_disable_dvdmouse(int32_t player);
+// Audio tracks, subtitles, DVD menus and chapters (video_tracks.cpp)
+int32_t vlc_get_track_count(int32_t player, int32_t kind);
+int32_t vlc_get_track_id(int32_t player, int32_t kind, int32_t number);
+const char* vlc_get_track_name(int32_t player, int32_t kind, int32_t number);
+int32_t vlc_dvd_navigate(int32_t player, int32_t action);
+int32_t vlc_chapter(int32_t player, int32_t step);
 int32_t vlc_media_setup_audio(int32_t player, int32_t stream);
 int32_t vlc_video_set_format(int32_t player, int32_t width, int32_t height, int32_t pitch);
 int32_t vlc_set_buffers(int32_t player, int32_t first, int32_t second, int32_t third);

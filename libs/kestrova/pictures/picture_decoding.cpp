@@ -10,6 +10,7 @@
 #include "pictures/picture_workers.h"
 #include "pictures/shared_flags.h"
 #include "program_memory.h"
+#include "runtime/graphics/files/bmp_header.h"
 
 using namespace kestrova;
 
@@ -38,6 +39,13 @@ State decode(FIMEMORY* memory, const uint8_t* bytes, uint32_t size, FIBITMAP*& b
 
 int32_t lastMemoryHandle = 0;
 
+// A BMP with a newer info header (108 or 124 bytes), which the image library refuses,
+// rewritten with the classic one; empty for any other file.
+std::vector<uint8_t> withClassicBmpHeader(const uint8_t* bytes, uint32_t size) {
+    if (!bytes || size < 18 || bytes[0] != 'B' || bytes[1] != 'M' || (bytes[14] != 108 && bytes[14] != 124)) return {};
+    return tarsk::classicBmpBytes(std::vector<uint8_t>(bytes, bytes + size));
+}
+
 }  // namespace
 
 // Readies the picture library; 1.
@@ -57,12 +65,16 @@ KV_EXPORT int32_t OpenMemory_Init(int32_t control) {
     for (uint32_t field : {kMemory, kState, kBitmap}) publishInt(fields, field, 0);
     int32_t memoryHandle = ++lastMemoryHandle;
     return startPictureWorker(control, [fields, data, memoryHandle] {
+        const uint8_t* bytes = data.valid() ? data.data() : nullptr;
+        uint32_t size = data.valid() ? data.size() : 0;
+        std::vector<uint8_t> classic = withClassicBmpHeader(bytes, size);
+        if (!classic.empty()) bytes = classic.data(), size = uint32_t(classic.size());
         // A memory of no bytes would be opened for writing: such a file has no type either.
-        FIMEMORY* memory = data.valid() && data.size() > 0 ? FreeImage_OpenMemory(data.data(), data.size()) : nullptr;
-        if (!memory && !(data.valid() && data.size() == 0)) return publishInt(fields, kState, kMemoryNotOpened);
+        FIMEMORY* memory = size > 0 ? FreeImage_OpenMemory(const_cast<uint8_t*>(bytes), size) : nullptr;
+        if (!memory && !(data.valid() && size == 0)) return publishInt(fields, kState, kMemoryNotOpened);
         publishInt(fields, kMemory, memory ? memoryHandle : 0);
         FIBITMAP* bitmap = nullptr;
-        State state = memory ? decode(memory, data.data(), data.size(), bitmap) : kTypeUnknown;
+        State state = memory ? decode(memory, bytes, size, bitmap) : kTypeUnknown;
         if (memory) FreeImage_CloseMemory(memory);
         publishInt(fields, kMemory, 0);
         if (bitmap && observeInt(fields, kCancel) != 0) {

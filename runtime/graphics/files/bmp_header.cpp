@@ -25,8 +25,11 @@ std::vector<uint8_t> classicBmpBytes(const std::string& path) {
     char magic[2] = {};
     if (!in.read(magic, 2) || magic[0] != 'B' || magic[1] != 'M') return {};
     in.seekg(0);
-    std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (file.size() < kFileHeader + 4) return {};
+    return classicBmpBytes(std::vector<uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+}
+
+std::vector<uint8_t> classicBmpBytes(const std::vector<uint8_t>& file) {
+    if (file.size() < kFileHeader + 4 || file[0] != 'B' || file[1] != 'M') return {};
     uint32_t infoSize = read32(file, kFileHeader), pixelsAt = read32(file, 10);
     if (infoSize != 108 && infoSize != 124) return {};
     size_t paletteAt = kFileHeader + infoSize;

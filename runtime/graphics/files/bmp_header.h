@@ -11,5 +11,7 @@ namespace tarsk {
 // The file's bytes with the classic header, its colour masks and palette kept; empty when
 // the file is not a BMP with a newer header or is cut short within its headers.
 std::vector<uint8_t> classicBmpBytes(const std::string& path);
+// The same for a file's bytes in memory.
+std::vector<uint8_t> classicBmpBytes(const std::vector<uint8_t>& file);
 
 }  // namespace tarsk
