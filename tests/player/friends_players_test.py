@@ -61,9 +61,12 @@ class TwoPlayers(unittest.TestCase):
     @staticmethod
     def desk(player):
         """The friend and connection windows from the start menu, then all windows framed."""
+        menu = (8, HEIGHT - 256, 308, HEIGHT - 56)
         for entry in (4, 5):
             player.click(32, HEIGHT - 32)
-            player.click(*at((8, HEIGHT - 256), 100, 10 + ROW * (entry - 1) + ROW // 2))
+            assert wait_for(lambda: bright_pixels(player.screenshot(), menu) > 500, 60), "no start menu"
+            player.click(*at(menu, 100, 10 + ROW * (entry - 1) + ROW // 2))
+            assert wait_for(lambda: bright_pixels(player.screenshot(), menu) < 200, 60), "the start menu stayed"
         player.calibrate(close_button(FRIENDS, 350), close_button(CONNECTIONS, 350))
 
     def call(self, caller, row_number):
