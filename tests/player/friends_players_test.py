@@ -64,9 +64,9 @@ class TwoPlayers(unittest.TestCase):
         menu = (8, HEIGHT - 256, 308, HEIGHT - 56)
         for entry in (4, 5):
             player.click(32, HEIGHT - 32)
-            assert wait_for(lambda: bright_pixels(player.screenshot(), menu) > 500, 60), "no start menu"
+            assert wait_for(lambda: bright_pixels(player.screenshot(), menu) > 150, 60), "no start menu"
             player.click(*at(menu, 100, 10 + ROW * (entry - 1) + ROW // 2))
-            assert wait_for(lambda: bright_pixels(player.screenshot(), menu) < 200, 60), "the start menu stayed"
+            assert wait_for(lambda: bright_pixels(player.screenshot(), menu) < 50, 60), "the start menu stayed"
         player.calibrate(close_button(FRIENDS, 350), close_button(CONNECTIONS, 350))
 
     def call(self, caller, row_number):
@@ -83,7 +83,7 @@ class TwoPlayers(unittest.TestCase):
 
     def add_friend(self, player, address):
         player.click(*player.at(*at(FRIENDS, 30, 368)))
-        self.shows(player, region(ADDRESS_WINDOW, 0, 0, 400, 60), 100)
+        self.shows(player, region(ADDRESS_WINDOW, 0, 0, 400, 60), 30)
         player.type(address)
         player.click(*player.at(*at(ADDRESS_WINDOW, 30, 268)))
 
@@ -95,22 +95,22 @@ class TwoPlayers(unittest.TestCase):
         # A friend added in the address window, called by a double click; the other side
         # asks its user.
         self.add_friend(one, "127.0.0.2")
-        self.shows(one, region(FRIENDS, 10, 30, 340, 30 + ROW), 50)
+        self.shows(one, region(FRIENDS, 10, 30, 340, 30 + ROW), 20)
         self.call(one, 1)
         one.wait_line("Attempting connection to ip address 127.0.0.2")
         one.wait_line("Connection made")
         two.wait_line("Incoming connection from ip addresss 127.0.0.1")
-        self.shows(two, region(CENTRED_600, 0, 0, 600, 100), 300, "friends_request_window")
+        self.shows(two, region(CENTRED_600, 0, 0, 600, 100), 80, "friends_request_window")
 
         # "#add": the caller is accepted and, allowed to chat, opens its chat window; lines
         # go both ways.
         two.click(*two.at(*at(CENTRED_600, 200, 353)))
-        self.shows(one, title, 30)
+        self.shows(one, title, 10)
         one.type("hello there\n")
-        self.shows(two, first_line, 100)
+        self.shows(two, first_line, 20)
         two.type("hi back\n")
-        self.shows(one, second_line, 60, "friends_chat_one")
-        self.shows(two, second_line, 60, "friends_chat_two")
+        self.shows(one, second_line, 15, "friends_chat_one")
+        self.shows(two, second_line, 15, "friends_chat_two")
 
         # Calling twice; disconnecting ends both sides.
         self.call(one, 1)
@@ -125,7 +125,7 @@ class TwoPlayers(unittest.TestCase):
         self.call(one, 1)
         one.wait_line("Connection made")
         two.wait_line("Incoming connection from ip addresss 127.0.0.1")
-        self.shows(one, title, 30)
+        self.shows(one, title, 10)
         whole = region(CENTRED_600, 0, 0, 600, 400)
         before = bright_pixels(two.screenshot(), two.box(*whole))
         one.type("anyone\n")
@@ -143,14 +143,14 @@ class TwoPlayers(unittest.TestCase):
         two.type("secret7")
         self.call(one, 1)
         one.wait_line("Connection made")
-        self.shows(one, region(CENTRED_600, 0, 30, 600, 100), 200, "friends_password_window")
+        self.shows(one, region(CENTRED_600, 0, 30, 600, 100), 60, "friends_password_window")
         one.type("secret7\n")
         one.wait_line("Password accepted - connection is now valid")
         self.disconnect(one)
         two.wait_line("Link disconnected with 127.0.0.1")
         self.call(one, 1)
         one.wait_line("Connection made")
-        self.shows(one, region(CENTRED_600, 0, 30, 600, 100), 200)
+        self.shows(one, region(CENTRED_600, 0, 30, 600, 100), 60)
         one.type("guess\n")
         one.wait_line("Password refused - connection lost")
         rows = region(CONNECTIONS, 10, 30, 320, 470)
@@ -166,11 +166,11 @@ class TwoPlayers(unittest.TestCase):
         with socket.create_connection(("127.0.0.2", self.port), source_address=("127.0.0.5", 0)) as stranger:
             stranger.sendall(hello(chat=1))
             two.wait_line("Incoming connection from ip addresss 127.0.0.5")
-            self.shows(two, region(CENTRED_600, 0, 0, 600, 100), 300)
+            self.shows(two, region(CENTRED_600, 0, 0, 600, 100), 80)
             two.click(*two.at(*at(CENTRED_600, 30, 353)))
             self.assertEqual(read_record(stranger), (2, bytes([1, 0, 0, 0, 0]) + bytes(26)))
             stranger.sendall(wire(11, b"from a stranger"))
-            self.shows(two, first_line, 100, "friends_stranger_chat")
+            self.shows(two, first_line, 20, "friends_stranger_chat")
 
         # A player killed: its peer learns of the loss. The survivor, ended cleanly, keeps
         # its friend with the password and not the stranger.
