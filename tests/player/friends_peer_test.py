@@ -59,8 +59,11 @@ class PeerAgainstPlayer(unittest.TestCase):
         cls.player = Player(cls.folder.name, "player", BIN, "127.0.0.1", cls.port)
         with open(os.path.join(cls.player.data, "Kestrova", "friend_list.dat"), "wb") as f:
             f.write(friend_file((FRIEND, "peer", "pw", 1, 0, 0, 2)))
-        cls.player.start()
-        time.sleep(3 * SCALE)
+        try:
+            cls.player.start()
+        except BaseException:
+            cls.tearDownClass()
+            raise
 
     @classmethod
     def tearDownClass(cls):

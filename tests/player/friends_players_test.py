@@ -47,10 +47,14 @@ class TwoPlayers(unittest.TestCase):
         cls.port = free_port()
         cls.one = Player(cls.folder.name, "one", BIN, "127.0.0.1", cls.port)
         cls.two = Player(cls.folder.name, "two", BIN, "127.0.0.2", cls.port)
-        for player in (cls.one, cls.two):
-            player.start()
-        for player in (cls.one, cls.two):
-            cls.desk(player)
+        try:
+            for player in (cls.one, cls.two):
+                player.start()
+            for player in (cls.one, cls.two):
+                cls.desk(player)
+        except BaseException:
+            cls.tearDownClass()
+            raise
 
     @classmethod
     def tearDownClass(cls):

@@ -119,8 +119,9 @@ class Player:
 
     def start(self):
         with open(self.out, "w") as output, open(self.err, "w") as errors:
+            # A session of its own: the program runs in a child of `tarsk run`, and both end together.
             self.process = subprocess.Popen([os.path.join(self.bin, "tarsk"), "run", "--debug", MAIN], stdout=output,
-                                            stderr=errors, env=self.environment)
+                                            stderr=errors, env=self.environment, start_new_session=True)
         self.read = 0
         shown = wait_for(lambda: self.xdotool("search", "--onlyvisible", "--name", "^Kestrova Player$").returncode == 0
                          or self.process.poll() is not None, 180)
@@ -222,9 +223,13 @@ class Player:
         return status
 
     def kill(self):
-        if self.process and self.process.poll() is None:
-            self.process.send_signal(signal.SIGKILL)
-            self.process.wait()
+        if self.process is None:
+            return
+        try:
+            os.killpg(self.process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        self.process.wait()
 
     def close(self):
         self.kill()
