@@ -11,7 +11,7 @@ import tempfile
 import time
 import unittest
 
-from friends_support import (HEIGHT, WIDTH, Player, bright_pixels, free_port, hello, read_friend_file, read_record,
+from friends_support import (HEIGHT, WIDTH, Player, blue_pixels, bright_pixels, free_port, hello, read_friend_file, read_record,
                              wait_for, wire)
 
 BIN = sys.argv.pop(1)
@@ -70,7 +70,8 @@ class TwoPlayers(unittest.TestCase):
             player.click(32, HEIGHT - 32)
             assert wait_for(lambda: bright_pixels(player.screenshot(), menu) > 150, 60), "no start menu"
             player.click(*at(menu, 100, 10 + ROW * (entry - 1) + ROW // 2))
-            assert wait_for(lambda: bright_pixels(player.screenshot(), menu) < 50, 60), "the start menu stayed"
+            # The chosen row's blue bar goes with the menu (windows opened may cover its place).
+            assert wait_for(lambda: blue_pixels(player.screenshot(), menu) < 50, 60), "the start menu stayed"
         player.calibrate(close_button(FRIENDS, 350), close_button(CONNECTIONS, 350))
 
     def call(self, caller, row_number):

@@ -286,6 +286,13 @@ def is_red(rgb):
     return rgb[0] > 180 and rgb[1] < 80 and rgb[2] < 80
 
 
+def blue_pixels(picture, box):
+    """Pixels of the box in the blue of a highlighted list row."""
+    left, top, right, bottom = box
+    return sum(1 for y in range(top, bottom) for x in range(left, right)
+               if picture.rgb(x, y)[2] > 140 and picture.rgb(x, y)[0] < 110)
+
+
 def bright_pixels(picture, box):
     """Pixels of the box (left, top, right, bottom) with every channel above 200: text."""
     left, top, right, bottom = box
