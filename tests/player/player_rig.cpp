@@ -262,6 +262,26 @@ ProcessResult PlayerRig::stop(int timeoutMillis) {
     return result;
 }
 
+std::string nextOutputLine(RunningProcess& program, size_t& read, const std::string& start, int timeoutMillis) {
+    std::string found;
+    bool seen = bool(waitFor("a line \"" + start + "...\" after " + std::to_string(read) + " bytes", [&] {
+        std::string output = program.outputSoFar();
+        for (size_t at = read; at < output.size();) {
+            size_t end = output.find('\n', at);
+            if (end == std::string::npos) return false;
+            std::string line = output.substr(at, end - at);
+            at = end + 1;
+            if (line.starts_with(start)) {
+                found = line.substr(start.size());
+                read = at;
+                return true;
+            }
+        }
+        return false;
+    }, timeoutMillis));
+    return seen ? found : "";
+}
+
 void keepScreenshot(const Screenshot& shot, const std::string& name) {
     const char* folder = std::getenv("TARSK_SCREENSHOT_DIR");
     if (!folder || shot.empty()) return;

@@ -30,6 +30,10 @@ int differencesFromBackground(const Screenshot& shot, int left, int top, int rig
 // the background's colours are known.
 void hideClouds(const std::string& dataHome);
 
+// The text after `start` of the first line beginning with it that the program printed from
+// byte `read` on; `read` moves past that line. "" when none came within the scaled limit.
+std::string nextOutputLine(RunningProcess& program, size_t& read, const std::string& start, int timeoutMillis);
+
 struct RigOptions {
     int width = 1280, height = 800, depth = 24;
 };

@@ -49,25 +49,7 @@ protected:
 
     // The first line starting with `start` logged after what was read so far; "" when none
     // came. Lines before it are passed over.
-    static std::string nextLine(const std::string& start) {
-        std::string found;
-        bool seen = bool(waitFor("a line \"" + start + "...\" after " + std::to_string(read_) + " bytes", [&] {
-            std::string output = rig_->program().outputSoFar();
-            for (size_t at = read_; at < output.size();) {
-                size_t end = output.find('\n', at);
-                if (end == std::string::npos) return false;
-                std::string line = output.substr(at, end - at);
-                at = end + 1;
-                if (line.starts_with(start)) {
-                    found = line.substr(start.size());
-                    read_ = at;
-                    return true;
-                }
-            }
-            return false;
-        }, 20000));
-        return seen ? found : "";
-    }
+    static std::string nextLine(const std::string& start) { return nextOutputLine(rig_->program(), read_, start, 20000); }
 
     // Taps `key` (xdotool's name, chords with "+") and returns the field's state
     // "content|caret|selected|shown" of the frame that took it: the next frame with
