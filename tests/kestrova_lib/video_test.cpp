@@ -180,10 +180,14 @@ TEST_F(Video, ClipServedOverHttpOpensAsANetworkLocation) {
 
 TEST_F(Video, AudioTracksAndSubtitlesAreListedWithTheLibrarysDisableEntryFirst) {
     fs::path clip = folder / "tracks.mkv";
-    std::ofstream(folder / "tracks.srt") << "1\n00:00:00,000 --> 00:00:01,000\nhello\n";
+    // The subtitle source stays out of the clip's folder, where the video library would
+    // also load it as a subtitle file of the clip's own.
+    fs::path source = folder / "subtitle source";
+    fs::create_directories(source);
+    std::ofstream(source / "tracks.srt") << "1\n00:00:00,000 --> 00:00:01,000\nhello\n";
     std::string command = "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=s=64x48:r=10:d=1 "
                           "-f lavfi -i sine=frequency=440:duration=1 -f lavfi -i sine=frequency=880:duration=1 -i '" +
-                          (folder / "tracks.srt").string() + "' -map 0 -map 1 -map 2 -map 3 -c:v mpeg4 -c:a aac -c:s srt "
+                          (source / "tracks.srt").string() + "' -map 0 -map 1 -map 2 -map 3 -c:v mpeg4 -c:a aac -c:s srt "
                           "-metadata:s:a:1 title=Zweite '" + clip.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     int32_t player = openPlayer(clip.string(), 16, 16);

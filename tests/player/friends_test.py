@@ -11,9 +11,10 @@ import tempfile
 import unittest
 import zlib
 
+from friends_support import MARKER, read_friend_file
+
 BIN = sys.argv.pop(1)
 PROGRAMS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "programs")
-MARKER = 10101982
 
 
 def run(program, argument, env=None):
@@ -26,26 +27,6 @@ def run(program, argument, env=None):
 
 def compressed(plain):
     return zlib.compress(plain) + struct.pack("<ii", MARKER, len(plain))
-
-
-def read_friend_file(path):
-    """Each friend as (address, name, password, chat, phone, visio, flags)."""
-    with open(path, "rb") as f:
-        data = f.read()
-    marker, size = struct.unpack("<ii", data[-8:])
-    assert marker == MARKER
-    plain = zlib.decompress(data[:-8])
-    assert len(plain) == size
-    friends, at = [], 0
-    while at < len(plain):
-        texts = []
-        for _ in range(3):
-            end = plain.index(b"\0", at)
-            texts.append(plain[at:end].decode("latin-1"))
-            at = end + 1
-        friends.append((*texts, *struct.unpack_from("<4i", plain, at)))
-        at += 16
-    return friends
 
 
 def friend_entry(address, name, password, *numbers):
